@@ -1,0 +1,87 @@
+// Hoppelkiste's entry point: locale, the informational options, the
+// non-interactive modes, and otherwise the hand-over to the run loop.
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+
+#include <SDL3/SDL.h>
+#include <string>
+#include <vector>
+
+#include "app/start.h"
+#include "i18n/i18n.h"
+#include "main/cli.h"
+#include "selftest/selftest.h"
+#include "store/logger.h"
+#include "store/paths.h"
+#include "store/settings.h"
+
+namespace {
+
+void prepare_locale() {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    const bool utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    if (!utf8) {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+            if (std::setlocale(LC_CTYPE, name)) break;
+    }
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+void choose_language() {
+    Settings settings;
+    settings::load(&settings);
+    i18n::set_language(!settings.language.empty() ? settings.language : paths::system_language());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepare_locale();
+
+    const std::string first = argc > 1 ? argv[1] : "";
+    std::vector<std::string> rest;
+    for (int i = 2; i < argc; ++i) rest.emplace_back(argv[i]);
+
+    if (first == "--version") {
+        cli::print_version();
+        return 0;
+    }
+    if (first == "--help" || first == "-h") {
+        cli::print_help();
+        return 0;
+    }
+    if (first == "--selftest") return selftest::selftest_main();
+    if ((first == "--render-pet" || first == "--render-icon") && argc > 3) {
+        std::fprintf(stderr, "Die Bildausgabe ist in diesem Build noch nicht enthalten.\n");
+        return 1;
+    }
+    if ((first == "--render-sounds" || first == "--render-figures") && argc > 2) {
+        std::fprintf(stderr, "Die Bildausgabe ist in diesem Build noch nicht enthalten.\n");
+        return 1;
+    }
+
+    choose_language();
+
+    if (first == "--pack") return cli::run_pack(rest);
+    if (first == "--integrate") return cli::run_integration(true);
+    if (first == "--unintegrate") return cli::run_integration(false);
+    if (first == "--unpack") return cli::run_unpack(rest);
+
+    logger::init(paths::config_dir(), HOKI_NAME);
+    logger::info(std::string(HOKI_NAME) + " " + HOKI_VERSION + " Build " + HOKI_BUILD + " (" +
+                 paths::package_kind() + ")");
+    logger::info(packer::library_versions());
+    const int sdl = SDL_GetVersion();
+    logger::info("SDL " + std::to_string(SDL_VERSIONNUM_MAJOR(sdl)) + "." + std::to_string(SDL_VERSIONNUM_MINOR(sdl)) +
+                 "." + std::to_string(SDL_VERSIONNUM_MICRO(sdl)));
+
+    const app::Start start = app::make_start(argc, argv);
+    logger::info("Start: " + first + " (" + std::to_string(start.files.size()) + " Eintraege)");
+    const int rc = app::run(start);
+    logger::shutdown();
+    return rc;
+}

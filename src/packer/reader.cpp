@@ -1,0 +1,70 @@
+#include "packer/reader.h"
+
+#include <archive.h>
+#include <sys/stat.h>
+
+#include "writers/sink.h"
+
+namespace packer {
+
+namespace {
+
+constexpr std::size_t kBlock = 1024 * 1024;
+
+std::uint64_t file_size_of(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+void ReaderFree::operator()(archive* a) const {
+    if (a) archive_read_free(a);
+}
+
+ReaderPtr new_reader(const std::string& password) {
+    ReaderPtr a(archive_read_new());
+    if (!a) return a;
+    archive_read_support_filter_gzip(a.get());
+    archive_read_support_filter_bzip2(a.get());
+    archive_read_support_filter_xz(a.get());
+    archive_read_support_filter_lzma(a.get());
+    archive_read_support_filter_zstd(a.get());
+    archive_read_support_filter_lz4(a.get());
+    archive_read_support_format_zip(a.get());
+    archive_read_support_format_7zip(a.get());
+    archive_read_support_format_tar(a.get());
+    if (!password.empty()) archive_read_add_passphrase(a.get(), password.c_str());
+    return a;
+}
+
+int open_archive(archive* a, const std::string& path, std::vector<std::string>* volumes,
+                 std::uint64_t* total) {
+    std::vector<std::string> parts;
+    std::uint64_t sum = 0;
+    int status;
+    if (split_parts(path, &parts, nullptr)) {
+        std::vector<const char*> names;
+        for (const auto& p : parts) {
+            names.push_back(p.c_str());
+            sum += file_size_of(p);
+        }
+        names.push_back(nullptr);
+        status = archive_read_open_filenames(a, names.data(), kBlock);
+    } else {
+        parts.push_back(path);
+        sum = file_size_of(path);
+        status = archive_read_open_filename(a, path.c_str(), kBlock);
+    }
+    if (volumes) *volumes = std::move(parts);
+    if (total) *total = sum;
+    return status;
+}
+
+std::string err_text(archive* a) {
+    const char* s = a ? archive_error_string(a) : nullptr;
+    return s ? s : "?";
+}
+
+}  // namespace packer

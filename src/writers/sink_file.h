@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "writers/sink.h"
+
+namespace sinks {
+
+class FileSink final : public Sink {
+public:
+    FileSink(std::string path, std::FILE* file);
+    ~FileSink() override;
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    bool write(const void* data, std::size_t length) override;
+    std::uint64_t tell() const override;
+    bool patch(std::uint64_t offset, const void* data, std::size_t length) override;
+    bool commit(std::vector<std::string>* names) override;
+    void discard() override;
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t total_ = 0;
+};
+
+}  // namespace sinks
