@@ -28,6 +28,8 @@ hoki_packages=(
   libgtk-3-0 libglib2.0-0 libx11-6 xvfb xauth x11-utils
   # independent tools for interop tests and benchmarks
   p7zip-full zip unzip libarchive-tools python3 pigz zstd xz-utils lbzip2 lz4
+  # peak-memory figures of bench/compare.sh (/usr/bin/time -v)
+  time
 )
 
 hoki_log() { printf '[deps] %s\n' "$*" >&2; }

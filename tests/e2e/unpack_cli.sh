@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# `--unpack` end to end: success output, and every kind of bad input ends
+# with exit code 1, "Fehler: …" with the right text, and nothing left behind.
+set -u
+bin="$1"
+fail=0
+t=$(mktemp -d)
+trap 'rm -rf "$t"' EXIT
+export HOME="$t/home" XDG_CONFIG_HOME="$t/config" HOKI_LANG=en LC_ALL=C.UTF-8
+mkdir -p "$HOME" "$t/src/Ordner/leer"
+printf 'Grüße\n' > "$t/src/Ordner/Grüße.txt"
+head -c 300000 /dev/urandom > "$t/src/Ordner/noise.bin"
+ln -s Grüße.txt "$t/src/Ordner/verweis"
+(cd "$t/src" && tar -czf "$t/good.tar.gz" Ordner && zip -qry "$t/good.zip" Ordner \
+  && 7z a -bd -tzip -mem=AES256 -psecret "$t/enc.zip" Ordner/noise.bin > /dev/null)
+head -c 150000 "$t/good.tar.gz" > "$t/cut.tar.gz"
+head -c 4000 /dev/urandom > "$t/random.zip"
+: > "$t/empty.zip"
+mkdir -p "$t/busy" && echo mine > "$t/busy/keep.txt"
+
+out=$("$bin" --unpack "$t/good.zip" "$t/ok" 2>&1); rc=$?
+if [ $rc != 0 ] || [ "$out" != "$t/ok: 5 Eintraege" ]; then echo "FAIL: good.zip: rc=$rc out=$out"; fail=1; fi
+if ! diff -r --no-dereference "$t/src/Ordner" "$t/ok/Ordner" > /dev/null; then echo "FAIL: content differs"; fail=1; fi
+out=$("$bin" --unpack "$t/enc.zip" "$t/enc-ok" --password secret 2>&1); rc=$?
+[ $rc = 0 ] && cmp -s "$t/src/Ordner/noise.bin" "$t/enc-ok/Ordner/noise.bin" || { echo "FAIL: password: $out"; fail=1; }
+
+check_fail() {  # archive target expected-text [password]
+  local archive="$1" target="$2" text="$3"; shift 3
+  local err rc
+  err=$("$bin" --unpack "$archive" "$target" "$@" 2>&1 >/dev/null); rc=$?
+  if [ $rc != 1 ]; then echo "FAIL: $archive: exit $rc"; fail=1; fi
+  case "$err" in
+    "Fehler: $text ("*) ;;
+    *) echo "FAIL: $archive: message: $err"; fail=1 ;;
+  esac
+  if [ -e "$target.part" ]; then echo "FAIL: $archive left $target.part"; fail=1; fi
+}
+check_fail "$t/cut.tar.gz" "$t/o1" "The archive is damaged or in a format this app does not read."
+check_fail "$t/random.zip" "$t/o2" "The archive cannot be opened."
+check_fail "$t/empty.zip" "$t/o3" "The archive cannot be opened."
+check_fail "$t/missing.zip" "$t/o4" "The archive cannot be opened."
+check_fail "$t/enc.zip" "$t/o5" "The archive is encrypted. A password is needed."
+check_fail "$t/enc.zip" "$t/o6" "The archive is encrypted. A password is needed." --password wrong
+check_fail "$t/good.tar.gz" "$t/busy" "The file cannot be written here."
+for o in o1 o2 o3 o4 o5 o6; do [ -e "$t/$o" ] && { echo "FAIL: target $o exists"; fail=1; }; done
+[ "$(ls -A "$t/busy")" = keep.txt ] || { echo "FAIL: busy target changed"; fail=1; }
+
+# The message follows the environment's language.
+err=$(HOKI_LANG=fr "$bin" --unpack "$t/missing.zip" "$t/o7" 2>&1 >/dev/null)
+case "$err" in "Fehler: Impossible d'ouvrir l'archive."*) ;; *) echo "FAIL: French message: $err"; fail=1 ;; esac
+exit $fail
