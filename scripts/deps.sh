@@ -25,7 +25,9 @@ hoki_packages=(
   libpulse-dev libasound2-dev libpipewire-0.3-dev libdbus-1-dev libudev-dev
   dpkg-dev xz-utils ca-certificates
   # run-time libraries loaded with dlopen, and the X server for UI tests
-  libgtk-3-0 libglib2.0-0 libx11-6 xvfb xauth x11-utils
+  libgtk-3-0 libglib2.0-0 libx11-6 libxext6 xvfb xauth x11-utils
+  # driving the windows in the UI tests: input, a window manager, screenshots
+  xdotool openbox imagemagick x11-apps
   # independent tools for interop tests and benchmarks
   p7zip-full zip unzip libarchive-tools python3 pigz zstd xz-utils lbzip2 lz4
   # peak-memory figures of bench/compare.sh (/usr/bin/time -v)

@@ -12,20 +12,20 @@ std::string label_of(archive* a) {
     const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
     if (format == ARCHIVE_FORMAT_ZIP) return "ZIP";
     if (format == ARCHIVE_FORMAT_7ZIP) return "7Z";
-    std::string label = "TAR";
     // Filter 0 is the one directly under the format reader.
+    const char* suffix = "";
     if (archive_filter_count(a) > 1) {
         switch (archive_filter_code(a, 0)) {
-            case ARCHIVE_FILTER_GZIP: label += ".GZ"; break;
-            case ARCHIVE_FILTER_BZIP2: label += ".BZ2"; break;
-            case ARCHIVE_FILTER_LZMA: label += ".LZMA"; break;
-            case ARCHIVE_FILTER_XZ: label += ".XZ"; break;
-            case ARCHIVE_FILTER_LZ4: label += ".LZ4"; break;
-            case ARCHIVE_FILTER_ZSTD: label += ".ZST"; break;
+            case ARCHIVE_FILTER_GZIP: suffix = ".GZ"; break;
+            case ARCHIVE_FILTER_BZIP2: suffix = ".BZ2"; break;
+            case ARCHIVE_FILTER_LZMA: suffix = ".LZMA"; break;
+            case ARCHIVE_FILTER_XZ: suffix = ".XZ"; break;
+            case ARCHIVE_FILTER_LZ4: suffix = ".LZ4"; break;
+            case ARCHIVE_FILTER_ZSTD: suffix = ".ZST"; break;
             default: break;
         }
     }
-    return label;
+    return std::string("TAR") + suffix;
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ Listing list(const std::string& archive_path, Progress* progress, std::uint64_t 
         else if (const char* raw = archive_entry_pathname(e))
             entry.name = raw;
         else
-            entry.name = "?";
+            entry.name.assign(1, '?');
         entry.is_dir = archive_entry_filetype(e) == AE_IFDIR;
         if (archive_entry_size_is_set(e) && archive_entry_size(e) > 0)
             entry.size = static_cast<std::uint64_t>(archive_entry_size(e));

@@ -1,14 +1,124 @@
 #include "packer/pack.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "packer/hash.h"
+#include "packer/pack_items.h"
+#include "writers/sevenz.h"
+#include "writers/sink.h"
+#include "writers/sysinfo.h"
+#include "writers/zipw.h"
+
 namespace packer {
 
-// The writers are not part of this build yet: report that honestly.
-Result pack(const std::vector<std::string>&, const std::string& output, const PackOptions&,
-            Progress*) {
+namespace {
+
+std::uint64_t size_on_disk(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// The entry name shown to the UI is cleared on every way out.
+struct NameReset {
+    Progress& progress;
+    ~NameReset() { progress.name.clear(); }
+};
+
+}  // namespace
+
+Result pack(const std::vector<std::string>& inputs, const std::string& output,
+            const PackOptions& options, Progress* progress_in) {
     Result r;
     r.path = output;
-    r.error = "err.format";
-    r.detail = "Packen ist in diesem Build noch nicht enthalten";
+    Progress local;
+    Progress& progress = progress_in ? *progress_in : local;
+    NameReset name_reset{progress};
+
+    if (!options.password.empty() && options.format != Format::Zip) {
+        r.error = "err.password_format";
+        return r;
+    }
+
+    const packing::Exclusions exclude = packing::exclusions_for(output, options.split_bytes);
+    std::vector<packing::Item> items;
+    for (std::string input : inputs) {
+        while (input.size() > 1 && input.back() == '/') input.pop_back();
+        packing::collect(input, name_of(input), items, exclude, progress);
+    }
+    if (progress.cancel.load()) {
+        r.cancelled = true;
+        return r;
+    }
+    if (items.empty()) {
+        r.error = "err.nothing";
+        return r;
+    }
+
+    for (const auto& item : items) r.bytes_in += item.size;
+    progress.total.exchange(r.bytes_in);
+    progress.done.exchange(0);
+    progress.files.exchange(0);
+
+    std::string message;
+    std::unique_ptr<Sink> sink = Sink::open(output, options.split_bytes, &message);
+    if (!sink) {
+        r.error = "err.write";
+        r.detail = message;
+        return r;
+    }
+
+    const int level = packing::level_for(options.format, options.strength);
+    const int threads = options.threads > 0 ? options.threads : sysinfo::cores();
+    r.threads = threads;
+
+    switch (options.format) {
+        case Format::Zip:
+        case Format::SevenZ: {
+            std::vector<zipw::Item> zitems;
+            zitems.reserve(items.size());
+            for (const auto& it : items)
+                zitems.push_back({it.src, it.name, it.size, it.mtime, it.mode, it.is_dir ? 1 : it.is_link ? 2 : 0});
+            const bool zip = options.format == Format::Zip;
+            const Result w = zip ? zipw::write(zitems, sink.get(), level, options.password, threads, &progress)
+                                 : sevenz::write(zitems, *sink, level, threads, &progress);
+            r.entries = w.entries;
+            if (!zip) r.threads = w.threads;  // the 7z writer picks its own count
+            if (!w.ok) {
+                r.cancelled = w.cancelled || progress.cancel.load();
+                r.error = w.error;
+                r.detail = w.detail;
+                sink->discard();
+                return r;
+            }
+            break;
+        }
+        default:
+            if (!packing::write_tar(items, *sink, options.format, level, threads, progress, r)) {
+                if (progress.cancel.load()) r.cancelled = true;
+                sink->discard();
+                return r;
+            }
+            break;
+    }
+
+    if (!sink->commit(&r.parts)) {
+        r.error = "err.write";
+        return r;
+    }
+    r.path = r.parts.empty() ? output : r.parts.front();
+    r.bytes_out = 0;
+    for (const auto& part : r.parts) r.bytes_out += size_on_disk(part);
+    progress.name.clear();
+
+    const auto start = std::chrono::steady_clock::now();
+    if (options.checksums) hash_files(r.parts, &r.md5, &r.sha256, &progress);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    r.hash_seconds =
+        static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
+        1e9;
+    r.ok = true;
     return r;
 }
 

@@ -1,0 +1,260 @@
+// The tar family through libarchive (pax restricted). xz and zstd use the
+// library's own filters with a memory-bounded thread count; gzip, bzip2 and
+// LZ4 go through our parallel streams underneath the library.
+#include <archive.h>
+#include <archive_entry.h>
+#include <lzma.h>
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_estimateCStreamSize
+#include <zstd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "packer/pack_items.h"
+#include "packer/reader.h"
+#include "writers/pstream.h"
+#include "writers/sink.h"
+#include "writers/sysinfo.h"
+
+namespace packer::packing {
+
+namespace {
+
+constexpr std::size_t kBlock = 1024 * 1024;
+// No extended attributes, ACLs, file flags or sparse-file detection.
+constexpr int kDiskBehaviour = ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL |
+                               ARCHIVE_READDISK_NO_FFLAGS | ARCHIVE_READDISK_NO_SPARSE;
+
+struct WriterFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+struct EntryFree {
+    void operator()(archive_entry* e) const { archive_entry_free(e); }
+};
+struct FileClose {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// What the library's write callback needs.
+struct Client {
+    Sink* sink = nullptr;
+    pcompress::Stream* stream = nullptr;
+    bool ok = true;
+    std::string error;  // system message of the first failed write
+};
+
+la_ssize_t sink_write(archive*, void* data, const void* buffer, size_t length) {
+    auto* c = static_cast<Client*>(data);
+    errno = 0;
+    const bool good = c->stream ? c->stream->write(buffer, length) : c->sink->write(buffer, length);
+    if (!good) {
+        if (c->ok) c->error = errno != 0 ? std::strerror(errno) : "Schreibfehler";
+        c->ok = false;
+        return -1;
+    }
+    return static_cast<la_ssize_t>(length);
+}
+
+int sink_close(archive*, void*) { return ARCHIVE_OK; }
+
+bool set_opt(archive* a, const char* module, const char* option, const std::string& value,
+             std::string& detail) {
+    if (archive_write_set_option(a, module, option, value.c_str()) == ARCHIVE_OK) return true;
+    detail = std::string(module) + ":" + option + "=" + value + ": " + err_text(a);
+    return false;
+}
+
+std::uint64_t xz_bytes_per_thread(int level) {
+    lzma_mt mt{};
+    mt.flags = 0;
+    mt.block_size = 0;
+    mt.timeout = 0;
+    mt.preset = static_cast<std::uint32_t>(level);
+    mt.check = LZMA_CHECK_CRC64;
+    mt.threads = 1;
+    const std::uint64_t one = lzma_stream_encoder_mt_memusage(&mt);
+    mt.threads = 2;
+    const std::uint64_t two = lzma_stream_encoder_mt_memusage(&mt);
+    if (one == UINT64_MAX || two == UINT64_MAX) return one;
+    return two > one ? two - one : one;
+}
+
+// Library filter and the options for xz and zstd; fills `used` with the
+// thread count the memory allows.
+bool add_library_filter(archive* a, Format format, int level, int threads, int& used,
+                        std::string& detail) {
+    std::uint64_t per_thread = 0;
+    const char* module = nullptr;
+    int rc = ARCHIVE_OK;
+    if (format == Format::TarZst) {
+        per_thread = 3 * static_cast<std::uint64_t>(ZSTD_estimateCStreamSize(level));
+        module = "zstd";
+        rc = archive_write_add_filter_zstd(a);
+    } else {
+        per_thread = xz_bytes_per_thread(level);
+        module = "xz";
+        rc = archive_write_add_filter_xz(a);
+    }
+    if (rc != ARCHIVE_OK) return false;
+    used = std::min(threads, sysinfo::threads_for(per_thread));
+    return set_opt(a, module, "compression-level", std::to_string(level), detail) &&
+           set_opt(a, module, "threads", std::to_string(used), detail);
+}
+
+void fail(Result& r, const char* key, std::string detail) {
+    if (!r.error.empty()) return;
+    r.error = key;
+    r.detail = std::move(detail);
+}
+
+}  // namespace
+
+bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int level, int threads,
+               Progress& progress, Result& result) {
+    std::unique_ptr<archive, WriterFree> w(archive_write_new());
+    if (!w) {
+        fail(result, "err.format", "archive_write_new");
+        return false;
+    }
+    Client client;
+    client.sink = &sink;
+    std::unique_ptr<pcompress::Stream> stream;
+    std::string detail;
+    // Unblocked output: every write reaches the callback as it is (the tar
+    // format pads its own records), and the stream ends right after the
+    // end-of-archive blocks.
+    bool set_up = archive_write_set_format_pax_restricted(w.get()) == ARCHIVE_OK &&
+                  archive_write_set_bytes_per_block(w.get(), 0) == ARCHIVE_OK &&
+                  archive_write_set_bytes_in_last_block(w.get(), 1) == ARCHIVE_OK;
+    if (set_up) {
+        switch (format) {
+            case Format::TarGz:
+            case Format::TarBz2:
+            case Format::TarLz4: {
+                const auto kind = format == Format::TarGz    ? pcompress::Kind::Gzip
+                                  : format == Format::TarBz2 ? pcompress::Kind::Bzip2
+                                                             : pcompress::Kind::Lz4;
+                stream = pcompress::open(kind, &sink, level, threads);
+                client.stream = stream.get();
+                set_up = stream != nullptr;
+                break;
+            }
+            case Format::TarZst:
+            case Format::TarXz: {
+                int used = threads;
+                set_up = add_library_filter(w.get(), format, level, threads, used, detail);
+                result.threads = used;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (set_up)
+        set_up = archive_write_open2(w.get(), &client, nullptr, sink_write, sink_close, nullptr) ==
+                 ARCHIVE_OK;
+    if (!set_up) {
+        fail(result, "err.format", detail.empty() ? err_text(w.get()) : detail);
+        archive_write_fail(w.get());
+        return false;
+    }
+
+    std::unique_ptr<archive, ReaderFree> disk(archive_read_disk_new());
+    if (!disk) {
+        fail(result, "err.write", "archive_read_disk_new");
+        archive_write_fail(w.get());
+        return false;
+    }
+    archive_read_disk_set_standard_lookup(disk.get());
+    archive_read_disk_set_symlink_physical(disk.get());
+    archive_read_disk_set_behavior(disk.get(), kDiskBehaviour);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
+
+    bool failed = false;
+    for (const Item& item : items) {
+        if (progress.cancel.load()) break;
+        progress.name.set(item.name);
+        std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
+        archive_entry_copy_sourcepath(entry.get(), item.src.c_str());
+        archive_entry_copy_pathname(entry.get(), item.src.c_str());
+        if (archive_read_disk_entry_from_file(disk.get(), entry.get(), -1, nullptr) < ARCHIVE_WARN)
+            continue;  // vanished or unreadable since it was found
+        archive_entry_set_pathname_utf8(entry.get(), item.name.c_str());
+        archive_entry_set_uid(entry.get(), 0);
+        archive_entry_set_gid(entry.get(), 0);
+        archive_entry_set_uname(entry.get(), nullptr);
+        archive_entry_set_gname(entry.get(), nullptr);
+        const int header = archive_write_header(w.get(), entry.get());
+        if (header == ARCHIVE_FAILED && !item.is_file && !item.is_dir && !item.is_link)
+            continue;  // a socket or the like that tar cannot hold; the archive stays sound
+        if (header < ARCHIVE_WARN) {
+            fail(result, "err.write", item.name + ": " + err_text(w.get()));
+            failed = true;
+            break;
+        }
+        const std::int64_t size = archive_entry_size(entry.get());
+        if (archive_entry_filetype(entry.get()) == AE_IFREG && size > 0) {
+            std::unique_ptr<std::FILE, FileClose> f(std::fopen(item.src.c_str(), "rb"));
+            if (!f) {
+                // Gone since: the header stays and the library fills the data.
+                progress.done.fetch_add(static_cast<std::uint64_t>(size));
+                continue;
+            }
+            // Never more than the header announced: a file that grows while
+            // being packed must not keep the loop busy.
+            std::uint64_t left = static_cast<std::uint64_t>(size);
+            while (left > 0) {
+                if (progress.cancel.load()) break;
+                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
+                const std::size_t n = std::fread(buffer.get(), 1, want, f.get());
+                if (n == 0) break;
+                if (archive_write_data(w.get(), buffer.get(), n) < 0) {
+                    fail(result, "err.write", item.name + ": " + err_text(w.get()));
+                    failed = true;
+                    break;
+                }
+                left -= n;
+                progress.done.fetch_add(n);
+            }
+            if (failed || progress.cancel.load()) break;
+        }
+        progress.files.fetch_add(1);
+        result.entries += 1;
+    }
+    disk.reset();
+
+    if (progress.cancel.load() && !failed) {
+        result.cancelled = true;
+        archive_write_fail(w.get());  // skip the close: nothing more is written
+        return false;
+    }
+    if (failed) {
+        if (!client.ok && !client.error.empty()) result.detail += " (" + client.error + ")";
+        archive_write_fail(w.get());
+        return false;
+    }
+    if (archive_write_close(w.get()) != ARCHIVE_OK) {
+        fail(result, "err.write", client.ok ? err_text(w.get()) : client.error);
+        return false;
+    }
+    w.reset();
+    errno = 0;
+    if (stream && !stream->close()) {
+        const int e = errno;
+        fail(result, "err.write",
+             !client.error.empty() ? client.error
+             : e != 0              ? std::string(std::strerror(e))
+                                   : std::string("Komprimieren fehlgeschlagen"));
+        return false;
+    }
+    if (!client.ok) {
+        fail(result, "err.write", client.error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace packer::packing

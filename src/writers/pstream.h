@@ -1,0 +1,34 @@
+// Compressing output streams for the tar family: the data is cut into chunks
+// that are compressed on several threads and written to a sink in order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class Sink;
+
+namespace pcompress {
+
+enum class Kind : std::int32_t {
+    Gzip = 0,   // one gzip member; pieces continue one deflate stream
+    Bzip2 = 1,  // concatenated bzip2 streams
+    Lz4 = 2,    // concatenated LZ4 frames
+};
+
+class Stream {
+public:
+    virtual ~Stream() = default;
+    // Takes the bytes; false once anything failed.
+    virtual bool write(const void* data, std::size_t length) = 0;
+    // Compresses and writes everything still pending (and the gzip trailer).
+    // Call exactly once. A stream destroyed without close() writes nothing
+    // more to the sink.
+    virtual bool close() = 0;
+};
+
+// A stream writing into `sink` (not owned; it must outlive the stream), or
+// none for an unknown kind. `threads` below 1 counts as 1.
+std::unique_ptr<Stream> open(Kind kind, Sink* sink, int level, int threads);
+
+}  // namespace pcompress

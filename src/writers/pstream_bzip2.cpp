@@ -1,0 +1,44 @@
+// bzip2: every chunk becomes one complete bzip2 stream; readers take the
+// concatenation as one file.
+#include <bzlib.h>
+
+#include <algorithm>
+
+#include "writers/pstream_chunk.h"
+
+namespace pcompress {
+
+namespace {
+
+class Bzip2Stream final : public ChunkStream {
+public:
+    // `block` is the bzip2 block size in units of 100 kB (1..9); a chunk stays
+    // just under one block.
+    Bzip2Stream(Sink* sink, int block, int threads)
+        : ChunkStream(sink, threads, static_cast<std::uint64_t>(block) * 100000 - 1000, block) {}
+
+protected:
+    void submit_chunk(Chunk chunk, bool) override {
+        auto piece = std::make_shared<Bytes>();
+        const int block = level_;
+        pool_.submit(
+            [chunk, piece, block] {
+                unsigned int out_len = static_cast<unsigned int>(chunk->size() + chunk->size() / 100 + 600);
+                piece->resize(out_len);
+                const int rc = BZ2_bzBuffToBuffCompress(
+                    reinterpret_cast<char*>(piece->data()), &out_len,
+                    const_cast<char*>(reinterpret_cast<const char*>(chunk->data())),
+                    static_cast<unsigned int>(chunk->size()), block, 0, 30);
+                piece->resize(rc == BZ_OK ? out_len : 0);
+            },
+            [this, piece] { put_piece(*piece); });
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Stream> open_bzip2(Sink* sink, int level, int threads) {
+    return std::make_unique<Bzip2Stream>(sink, std::clamp(level, 1, 9), threads);
+}
+
+}  // namespace pcompress

@@ -1,0 +1,45 @@
+// WinZip AES-256 (AE-2) for one entry: PBKDF2-HMAC-SHA1 key derivation,
+// AES in counter mode with a little-endian counter that starts at 1, and
+// HMAC-SHA1 over the ciphertext.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "writers/zipw_internal.h"
+
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+typedef struct evp_mac_ctx_st EVP_MAC_CTX;
+
+namespace zipw::detail {
+
+struct Aes {
+    Aes();
+    ~Aes();
+    Aes(const Aes&) = delete;
+    Aes& operator=(const Aes&) = delete;
+
+    EVP_CIPHER_CTX* cipher = nullptr;  // AES-256-ECB, no padding
+    EVP_MAC_CTX* mac = nullptr;        // HMAC-SHA1
+    unsigned char counter[16] = {};
+    unsigned char block[16] = {};      // current keystream block
+    std::size_t used = 16;             // keystream bytes used (16: exhausted)
+    unsigned char salt[16] = {};
+    unsigned char verifier[2] = {};
+};
+
+// Fills the salt from the system's random source.
+bool fill_salt(Aes& aes);
+
+// Derives the AES key, the HMAC key and the verifier from the password and
+// the salt (1000 iterations). Runs on a worker.
+bool derive_keys(Aes& aes, const std::string& password);
+
+// Encrypts in place and feeds the ciphertext to the HMAC.
+bool encrypt(Aes& aes, unsigned char* data, std::size_t length);
+
+// The 10-byte authentication code of everything encrypted.
+bool auth_code(Aes& aes, unsigned char out[10]);
+
+}  // namespace zipw::detail
