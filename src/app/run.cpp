@@ -1,13 +1,271 @@
-#include <cstdio>
+// The interactive program: start-up, the event loop and the shutdown.
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
+#include "app/env.h"
+#include "app/layout.h"
 #include "app/start.h"
+#include "app/state.h"
+#include "app/x11.h"
+#include "store/logger.h"
+#include "writers/sysinfo.h"
 
 namespace app {
 
-// The windowed program is not part of this build yet.
-int run(const Start&) {
-    std::fprintf(stderr, "Die Fensteroberflaeche ist in diesem Build noch nicht enthalten.\n");
-    return 1;
+namespace {
+
+constexpr const char* kTitle = "Hoppelkiste";
+
+SDL_HitTestResult pet_hit_test(SDL_Window*, const SDL_Point* pt, void*) {
+    if (!S || !pt) return SDL_HITTEST_NORMAL;
+    const float d = S->pet.density;
+    if (bunny::on_belly(S->pet_input, static_cast<float>(pt->x) * d, static_cast<float>(pt->y) * d))
+        return SDL_HITTEST_NORMAL;
+    return SDL_HITTEST_DRAGGABLE;
+}
+
+void set_hints() {
+    SDL_SetAppMetadata(kTitle, HOKI_VERSION, "hoppelkiste");
+    SDL_SetHint("SDL_VIDEO_ALLOW_SCREENSAVER", "1");
+    SDL_SetHint("SDL_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR", "0");
+    SDL_SetHint("SDL_AUDIO_DEVICE_STREAM_NAME", kTitle);
+    SDL_SetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
+    SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
+}
+
+// Everything the program sets in its environment is set here, while the UI
+// thread is still the only thread: GTK, loaded later on first use, must talk
+// X11 when SDL does.
+void prepare_environment() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string(driver) == "x11") setenv("GDK_BACKEND", "x11", 1);
+    // Whatever a library did to the locale, numbers keep their '.'.
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+// Creates, places and shows the pet window. False when the program cannot go on.
+bool create_pet() {
+    Settings& st = S->settings;
+    const SDL_Rect primary = usable_bounds(0, {0, 0, 1280, 720});
+    const bool placed = st.pet_x != -1 || st.pet_y != -1;
+    SDL_DisplayID display = 0;
+    if (placed) {
+        const SDL_Point probe{st.pet_x + 10, st.pet_y + 10};
+        display = SDL_GetDisplayForPoint(&probe);
+    }
+    g_pet_s = pet_size_for(display);
+    layout::Rect r = layout::pet_corner({primary.x, primary.y, primary.w, primary.h}, g_pet_s);
+    if (placed) {
+        r.x = st.pet_x;
+        r.y = st.pet_y;
+    }
+    SDL_WindowFlags flags = SDL_WINDOW_TRANSPARENT | SDL_WINDOW_UTILITY | SDL_WINDOW_HIGH_PIXEL_DENSITY |
+                            SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    if (st.pet_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    View& p = S->pet;
+    p.window = SDL_CreateWindow(kTitle, r.w, r.h, flags);
+    if (!p.window) {
+        logger::error(std::string("Hasenfenster: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowPosition(p.window, r.x, r.y);
+    SDL_SetWindowHitTest(p.window, pet_hit_test, nullptr);
+    if (!make_renderer(p)) return false;
+    x11::plain_title(p.window, kTitle);
+    x11::show_window(p.window, r.x, r.y);
+    if (placed) {
+        SDL_SetWindowPosition(p.window, r.x, r.y);
+        SDL_SyncWindow(p.window);
+    }
+    p.visible = true;
+    const char* name = SDL_GetRendererName(p.renderer);
+    logger::info(std::string("Renderer: ") + (name ? name : "?"));
+    return true;
+}
+
+void act_on_start(const Start& start) {
+    switch (start.mode) {
+        case Start::Mode::None:
+            if (S->settings.main_open) show_main();
+            break;
+        case Start::Mode::Files:
+            // handle_files takes the paths like a drop on the pet.
+            break;
+        case Start::Mode::PackDialog:
+        case Start::Mode::ExtractHere:
+        case Start::Mode::ExtractTo:
+            // Then open_stage, extract_all or ask_folder with the files.
+            show_main();
+            break;
+        case Start::Mode::Open:
+            // Then open_browse of the first file.
+            if (!start.files.empty()) show_main();
+            break;
+    }
+}
+
+// The wait for events: short while anything moves, else about 30 frames a second.
+int wait_timeout_ms() {
+    const bool moving = S->mode == kBusy || S->drag_over || S->now - S->react_at < 1.5f || S->pw_focus ||
+                        S->now - S->toast_at < 1.6f;
+    return moving ? 1 : 33;
+}
+
+// Waits up to timeout_ms for events and handles every queued one. An exposure
+// alone does not cut the wait short: the next frame repaints the window
+// anyway, and every new outline of the pet exposes it once.
+void wait_and_handle_events(int timeout_ms) {
+    const Uint64 start = SDL_GetTicks();
+    for (;;) {
+        const Uint64 spent = SDL_GetTicks() - start;
+        const Sint32 left = spent >= static_cast<Uint64>(timeout_ms) ? 0 : timeout_ms - static_cast<Sint32>(spent);
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, left)) return;
+        bool wake = false;
+        do {
+            handle_event(e);
+            if (e.type != SDL_EVENT_WINDOW_EXPOSED) wake = true;
+        } while (SDL_PollEvent(&e));
+        if (wake || left == 0) return;
+    }
+}
+
+// Measures the window manager's frame offset once, soon after the first show.
+void measure_frame_offset() {
+    View& m = S->main;
+    if (!m.window || !m.visible || m.frame_known || S->now - m.shown_at < 0.35f) return;
+    m.frame_known = true;
+    if (!(SDL_GetWindowFlags(m.window) & SDL_WINDOW_MAXIMIZED)) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(m.window, &x, &y);
+        const int dx = x - m.req_x, dy = y - m.req_y;
+        if (layout::frame_offset_ok(dx, dy)) {
+            m.frame_dx = dx;
+            m.frame_dy = dy;
+        }
+    }
+    logger::info("Rahmenversatz " + std::to_string(m.frame_dx) + "," + std::to_string(m.frame_dy));
+}
+
+void take_dialog_result() {
+    if (S->dlg_kind == 0) return;
+    std::vector<std::string> result;
+    bool ready = false;
+    {
+        std::lock_guard<std::mutex> lock(S->dlg_mutex);
+        if (S->dlg_ready) {
+            S->dlg_ready = false;
+            result = S->dlg_result;
+            ready = true;
+        }
+    }
+    if (!ready) return;
+    S->dlg_kind = 0;
+    if (result.empty()) {
+        logger::info("Dialog abgebrochen");
+        return;
+    }
+    // The chosen paths go on to extract_all, open_stage, handle_files or
+    // pack_now with the tasks and jobs.
+}
+
+void update_cursor(SDL_Cursor* pointer, SDL_Cursor* arrow, bool& pointing) {
+    const bool want = S->main.visible && S->main.hover > 0;
+    if (want && !pointing) {
+        SDL_SetCursor(pointer);
+        pointing = true;
+    } else if (!want && pointing) {
+        SDL_SetCursor(arrow);
+        pointing = false;
+    }
+}
+
+void destroy_view(View& v) {
+    if (v.ctx) gpu::destroy(v.ctx);
+    if (v.renderer) SDL_DestroyRenderer(v.renderer);
+    if (v.window) SDL_DestroyWindow(v.window);
+    v.ctx = nullptr;
+    v.renderer = nullptr;
+    v.window = nullptr;
+}
+
+void loop() {
+    SDL_Cursor* pointer = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_POINTER);
+    SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_DEFAULT);
+    bool pointing = false;
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 prev = SDL_GetPerformanceCounter();
+
+    for (;;) {
+        wait_and_handle_events(wait_timeout_ms());
+        const Uint64 counter = SDL_GetPerformanceCounter();
+        float dt = static_cast<float>(static_cast<double>(counter - prev) / static_cast<double>(freq));
+        if (dt > 0.1f) dt = 0.1f;
+        S->dt = dt;
+        S->now += dt;
+        if (S->snap_help_at > 0.f && S->snap_help_at <= S->now) S->snap_help_at = -1.f;
+        float gx = 0.f, gy = 0.f;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        S->gmouse_x = static_cast<int>(gx);
+        S->gmouse_y = static_cast<int>(gy);
+        if (S->drag_over) S->last_input_at = S->now;
+        measure_frame_offset();
+        save_geometry_if_due(false);
+        take_dialog_result();
+        if (!S->main.visible) V = S->cur = &S->pet;
+        frame(S->pet, dt, true);
+        frame(S->main, dt, false);
+        update_cursor(pointer, arrow, pointing);
+        prev = counter;
+        if (S->quit) break;
+    }
+    SDL_DestroyCursor(pointer);
+    SDL_DestroyCursor(arrow);
+}
+
+void shutdown() {
+    note_geometry();
+    save_geometry_if_due(true);
+    destroy_view(S->main);
+    destroy_view(S->pet);
+    SDL_Quit();
+}
+
+}  // namespace
+
+int run(const Start& start) {
+    read_env();
+    auto state = std::make_unique<State>();
+    S = state.get();
+    settings::load(&S->settings);
+    set_hints();
+    if (!SDL_Init(SDL_INIT_VIDEO)) {
+        logger::error(std::string("SDL_Init: ") + SDL_GetError());
+        S = nullptr;
+        return 1;
+    }
+    prepare_environment();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    logger::info(std::string("Videotreiber: ") + (driver ? driver : "?") +
+                 ", Kerne: " + std::to_string(sysinfo::cores()));
+    if (driver && std::string(driver) == "dummy") logger::warn("Kein Bildschirm erreichbar (dummy)");
+    gpu::set_text_scale(static_cast<float>(S->settings.font_pct) / 100.f);
+    if (env().has_xp) S->settings.xp = env().xp;
+    if (!create_pet()) {
+        destroy_view(S->pet);
+        SDL_Quit();
+        S = nullptr;
+        return 1;
+    }
+    if (env().snap && !S->settings.snap_hint_off) S->snap_help_at = S->now + 1.5f;
+    act_on_start(start);
+    loop();
+    shutdown();
+    S = nullptr;
+    V = nullptr;
+    return 0;
 }
 
 }  // namespace app

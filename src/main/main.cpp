@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "app/start.h"
+#include "draw/text.h"
+#include "draw/text.h"
 #include "i18n/i18n.h"
 #include "main/cli.h"
+#include "selftest/render_tools.h"
 #include "selftest/selftest.h"
 #include "store/logger.h"
 #include "store/paths.h"
@@ -55,13 +58,21 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (first == "--selftest") return selftest::selftest_main();
-    if ((first == "--render-pet" || first == "--render-icon") && argc > 3) {
-        std::fprintf(stderr, "Die Bildausgabe ist in diesem Build noch nicht enthalten.\n");
+    if (first == "--render-pet" && argc > 3) {
+        text::init();
+        return selftest::render_pet(argv[2], std::atoi(argv[3]));
+    }
+    if (first == "--render-icon" && argc > 3) {
+        text::init();
+        return selftest::render_icon(argv[2], std::atoi(argv[3]));
+    }
+    if (first == "--render-sounds" && argc > 2) {
+        std::fprintf(stderr, "Die Klangausgabe ist in diesem Build noch nicht enthalten.\n");
         return 1;
     }
-    if ((first == "--render-sounds" || first == "--render-figures") && argc > 2) {
-        std::fprintf(stderr, "Die Bildausgabe ist in diesem Build noch nicht enthalten.\n");
-        return 1;
+    if (first == "--render-figures" && argc > 2) {
+        text::init();
+        return selftest::render_figures(argv[2]);
     }
 
     choose_language();
@@ -79,9 +90,17 @@ int main(int argc, char** argv) {
     logger::info("SDL " + std::to_string(SDL_VERSIONNUM_MAJOR(sdl)) + "." + std::to_string(SDL_VERSIONNUM_MINOR(sdl)) +
                  "." + std::to_string(SDL_VERSIONNUM_MICRO(sdl)));
 
+    if (!text::init()) {
+        logger::error("Schriften nicht ladbar");
+        logger::shutdown();
+        return 1;
+    }
+    text::set_language(i18n::language());
+
     const app::Start start = app::make_start(argc, argv);
     logger::info("Start: " + first + " (" + std::to_string(start.files.size()) + " Eintraege)");
     const int rc = app::run(start);
+    text::shutdown();
     logger::shutdown();
     return rc;
 }

@@ -11,10 +11,15 @@
 #include "i18n/i18n.h"
 #include "packer/formats.h"
 #include "selftest/check.h"
+#include "selftest/checks_engine.h"
 #include "selftest/checks_names.h"
+#include "selftest/checks_pack.h"
 #include "selftest/checks_settings.h"
+#include "selftest/checks_text.h"
 #include "selftest/checks_unpack.h"
+#include "selftest/checks_zip.h"
 #include "selftest/fixtures.h"
+#include "draw/text.h"
 #include "store/paths.h"
 
 namespace fs = std::filesystem;
@@ -37,12 +42,23 @@ int selftest_main() {
 
     const std::string source = make_source_tree(scratch + "/src");
 
+    run_text_checks();
+
+    run_format_checks(scratch, source);
+    run_zip_aes_checks(scratch, source);
+    run_cancel_check(scratch, source);
     run_path_safety_checks(scratch);
     run_rar_check(scratch);
     run_name_checks(scratch, source);
+    run_listing_checks(scratch);
+    run_smart_checks(scratch, source);
+    run_split_checks(scratch, source);
+    run_verify_checks(scratch);
+    run_selection_checks(scratch);
     run_settings_checks(scratch);
     run_seal_checks(scratch);
 
+    text::shutdown();
     const int failed = failures();
     if (failed == 0) fs::remove_all(scratch, ec);
     std::printf("%s (%d Fehler)\n", failed == 0 ? "Selbsttest bestanden" : "SELBSTTEST FEHLGESCHLAGEN", failed);

@@ -1,0 +1,25 @@
+// The environment variables the interactive program reads. They are read once,
+// at the start of app::run before any thread exists, and only looked up here
+// afterwards (getenv racing a setenv on another thread can crash).
+#pragma once
+
+#include <cstdint>
+
+namespace app {
+
+struct Env {
+    bool has_xp = false;        // HOKI_XP: experience points for this run
+    std::uint64_t xp = 0;
+    bool hover = false;         // HOKI_HOVER: the pet always shows its attentive pose
+    float sleep_after = 120.f;  // HOKI_SLEEP_AFTER: idle seconds before the pet sleeps
+    bool snap = false;          // SNAP: running inside a snap
+};
+
+// Reads the variables into the process-wide record.
+void read_env();
+const Env& env();
+
+// HOKI_SLEEP_AFTER's value: a decimal number greater than 0, else 120.
+float parse_sleep_after(const char* text);
+
+}  // namespace app

@@ -1,0 +1,250 @@
+// Event handling of the run loop: window events, mouse, keys, text and drops.
+#include <algorithm>
+#include <cmath>
+
+#include "app/layout.h"
+#include "app/state.h"
+#include "store/logger.h"
+
+namespace app {
+
+namespace {
+
+// The listing scrollbar's region id.
+constexpr int kScrollbarId = 17;
+// The password field's region id.
+constexpr int kPasswordId = 8;
+
+void drop_password_focus() {
+    if (!S->pw_focus) return;
+    S->pw_focus = false;
+    if (S->main.window) SDL_StopTextInput(S->main.window);
+}
+
+void on_window_event(const SDL_WindowEvent& e) {
+    View* v = view_of(e.windowID);
+    if (!v) return;
+    switch (e.type) {
+        case SDL_EVENT_WINDOW_MOVED:
+        case SDL_EVENT_WINDOW_RESIZED:
+        case SDL_EVENT_WINDOW_MAXIMIZED:
+        case SDL_EVENT_WINDOW_RESTORED:
+            if (v == &S->pet || v->frame_known) note_geometry();
+            break;
+        case SDL_EVENT_WINDOW_MOUSE_LEAVE:
+            v->mouse_x = v->mouse_y = -1.f;
+            break;
+        case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
+            if (v == &S->main)
+                hide_main();
+            else
+                S->quit = true;
+            break;
+        case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
+            if (v == &S->pet) apply_pet_size();
+            break;
+        default:
+            break;
+    }
+}
+
+void on_mouse_down(const SDL_MouseButtonEvent& e) {
+    View* v = view_of(e.windowID);
+    if (!v) return;
+    v->mouse_x = e.x * v->density;
+    v->mouse_y = e.y * v->density;
+    if (v == &S->pet) {
+        if (e.button == SDL_BUTTON_RIGHT) {
+            show_main();
+            // Sound 2 (volume 0.5, pitch 1.1) once sounds are in.
+        } else if (e.button == SDL_BUTTON_LEFT && bunny::on_belly(S->pet_input, v->mouse_x, v->mouse_y)) {
+            giggle();
+        }
+        return;
+    }
+    if (e.button != SDL_BUTTON_LEFT) return;
+    int id = layout::button_at(v->buttons, v->mouse_x, v->mouse_y);
+    if (id > 0) {
+        v->pressed = id;
+        if (id == kScrollbarId) {
+            const float y = v->mouse_y;
+            if (y >= S->sb_thumb_y && y <= S->sb_thumb_y + S->sb_thumb_h) {
+                S->sb_drag = true;
+                S->sb_grab = y - S->sb_thumb_y;
+            } else {
+                S->scroll += static_cast<float>(std::max(1, S->rows_visible - 1)) * (y >= S->sb_thumb_y ? 1.f : -1.f);
+                v->pressed = 0;
+                id = 0;
+            }
+        }
+        if (id != kPasswordId) drop_password_focus();
+        if (id > 0) return;
+    }
+    v->pressed = 0;
+    drop_password_focus();
+    if (S->menu_open >= 0) {
+        S->menu_open = -1;
+        return;
+    }
+    if (S->overlay != 0) return;
+    if (bunny::on_belly(S->scene_input, v->mouse_x, v->mouse_y)) giggle();
+}
+
+void on_mouse_up(const SDL_MouseButtonEvent& e) {
+    if (e.button == SDL_BUTTON_LEFT) S->sb_drag = false;
+    View* v = view_of(e.windowID);
+    if (v != &S->main || e.button != SDL_BUTTON_LEFT) return;
+    v->mouse_x = e.x * v->density;
+    v->mouse_y = e.y * v->density;
+    const int id = layout::button_at(v->buttons, v->mouse_x, v->mouse_y);
+    if (id > 0 && id == v->pressed) {
+        // click(id) goes to the side panel's dispatcher.
+    }
+    v->pressed = 0;
+}
+
+void on_mouse_motion(const SDL_MouseMotionEvent& e) {
+    View* v = view_of(e.windowID);
+    if (!v) return;
+    v->mouse_x = e.x * v->density;
+    v->mouse_y = e.y * v->density;
+    if (S->sb_drag && S->sb_track_h > S->sb_thumb_h) {
+        const float f = (v->mouse_y - S->sb_grab - S->sb_track_y) / (S->sb_track_h - S->sb_thumb_h);
+        S->scroll = std::clamp(f, 0.f, 1.f) * S->scroll_max;
+    }
+}
+
+void on_key(const SDL_KeyboardEvent& e) {
+    const SDL_Keycode k = e.key;
+    const bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
+    if (S->pw_focus) {
+        if (k == SDLK_BACKSPACE) {
+            layout::pop_utf8(S->password);
+        } else if (enter) {
+            // click(7) in Stage mode, click(4) otherwise.
+        } else if (k == SDLK_ESCAPE) {
+            drop_password_focus();
+        }
+        return;
+    }
+    const float page = static_cast<float>(std::max(1, S->rows_visible - 1));
+    switch (k) {
+        case SDLK_PAGEUP:
+            S->scroll -= page;
+            break;
+        case SDLK_PAGEDOWN:
+            S->scroll += page;
+            break;
+        case SDLK_HOME:
+            S->scroll = 0.f;
+            break;
+        case SDLK_END:
+            S->scroll = S->scroll_max;
+            break;
+        case SDLK_ESCAPE:
+            if (S->menu_open >= 0)
+                S->menu_open = -1;
+            else if (S->overlay != 0)
+                S->overlay = 0;
+            else if (S->mode == kIdle)
+                hide_main();
+            // Busy: click(1) cancels; other modes: click(3) goes back.
+            break;
+        default:
+            // Return / keypad Enter: click(7) in Stage, click(4) in a loaded listing.
+            break;
+    }
+}
+
+void on_drop(const SDL_DropEvent& e) {
+    View* v = view_of(e.windowID);
+    switch (e.type) {
+        case SDL_EVENT_DROP_BEGIN:
+        case SDL_EVENT_DROP_POSITION:
+            if (!v) return;
+            // Sound 7 (volume 0.5) when a drag enters, once sounds are in.
+            if (e.type == SDL_EVENT_DROP_BEGIN) S->dropped.clear();
+            S->drag_over = true;
+            S->drop_view = v;
+            if (e.type == SDL_EVENT_DROP_POSITION) {
+                S->drop_x = e.x * v->density;
+                S->drop_y = e.y * v->density;
+            }
+            break;
+        case SDL_EVENT_DROP_FILE:
+            if (e.data) S->dropped.emplace_back(e.data);
+            break;
+        case SDL_EVENT_DROP_COMPLETE: {
+            S->drag_over = false;
+            std::vector<std::string> paths;
+            paths.swap(S->dropped);
+            S->drop_x = S->drop_y = -1.f;
+            if (paths.empty()) break;
+            logger::info("Abgelegt: " + std::to_string(paths.size()) + " Eintraege");
+            // The paths go to handle_files (or only raise the main window
+            // while a pack or unpack job runs).
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void giggle() {
+    S->last_input_at = S->now;
+    if (S->now - S->giggle_at < 0.9f) return;
+    S->giggle_at = S->now;
+    // Sound 10 at volume 0.8, pitch 1.05 + 0.1 sin(7 now), once sounds are in.
+}
+
+void handle_event(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_EVENT_MOUSE_BUTTON_DOWN:
+        case SDL_EVENT_KEY_DOWN:
+        case SDL_EVENT_DROP_BEGIN:
+        case SDL_EVENT_DROP_POSITION:
+            S->last_input_at = S->now;
+            break;
+        default:
+            break;
+    }
+    if (e.type >= SDL_EVENT_WINDOW_FIRST && e.type <= SDL_EVENT_WINDOW_LAST) {
+        on_window_event(e.window);
+        return;
+    }
+    switch (e.type) {
+        case SDL_EVENT_QUIT:
+            S->quit = true;
+            break;
+        case SDL_EVENT_MOUSE_MOTION:
+            on_mouse_motion(e.motion);
+            break;
+        case SDL_EVENT_MOUSE_WHEEL:
+            S->scroll -= 3.f * e.wheel.y;
+            break;
+        case SDL_EVENT_MOUSE_BUTTON_DOWN:
+            on_mouse_down(e.button);
+            break;
+        case SDL_EVENT_MOUSE_BUTTON_UP:
+            on_mouse_up(e.button);
+            break;
+        case SDL_EVENT_KEY_DOWN:
+            on_key(e.key);
+            break;
+        case SDL_EVENT_TEXT_INPUT:
+            if (S->pw_focus && e.text.text && S->password.size() <= 255) S->password += e.text.text;
+            break;
+        case SDL_EVENT_DROP_BEGIN:
+        case SDL_EVENT_DROP_POSITION:
+        case SDL_EVENT_DROP_FILE:
+        case SDL_EVENT_DROP_COMPLETE:
+            on_drop(e.drop);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace app

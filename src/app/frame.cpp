@@ -1,0 +1,119 @@
+// One frame of one window: the pet figure with its window shape, or the main
+// window's backdrop, panels and toast.
+#include <algorithm>
+#include <cmath>
+
+#include "app/env.h"
+#include "app/layout.h"
+#include "app/state.h"
+#include "app/x11.h"
+
+namespace app {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// Reads back what was drawn and makes it the pet window's shape.
+void update_shape(View& v) {
+    SDL_Surface* pixels = SDL_RenderReadPixels(v.renderer, nullptr);
+    if (!pixels) return;
+    x11::set_shape(v.window, pixels);
+    SDL_DestroySurface(pixels);
+}
+
+void pet_frame(View& v) {
+    SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 0);
+    SDL_RenderClear(v.renderer);
+    v.ui = static_cast<float>(v.out_h) / static_cast<float>(layout::pet_h(g_pet_s));
+    const float F = v.density * g_pet_s;
+    const float ow = static_cast<float>(v.out_w), oh = static_cast<float>(v.out_h);
+    bunny::Input in = base_bunny(ow * 0.42f, oh - 0.035f * F, F);
+    in.shadow = false;
+    in.grounded = true;
+    in.box_dx = 0.4f;
+    const bool dragged_here = S->drag_over && S->drop_view == &v;
+    const int base_pose = in.pose;
+    // The job poses (packing, unpacking, done) join once jobs run here.
+    if (dragged_here || env().hover) {
+        in.pose = bunny::kHover;
+    } else if (S->mode == kFailed && S->now - S->react_at < 4.f) {
+        in.pose = bunny::kError;
+    } else if (base_pose != 0) {
+        in.pose = base_pose;
+    } else if (S->now - S->giggle_at < 1.3f) {
+        in.pose = bunny::kGiggle;
+        in.phase = S->now - S->giggle_at;
+    } else if (S->mode == kIdle && !S->drag_over && asleep()) {
+        in.pose = bunny::kSleep;
+    }
+    S->pet_input = in;
+    bunny::draw(in);
+    // Sleep letters and hearts come with the scene's effects.
+    const float L = S->now - S->levelup_at;
+    if (L >= 0.f && L < 1.2f) {
+        for (int i = 0; i < 6; ++i) {
+            const float a = static_cast<float>(i) * kPi / 3.f + 3.f * L;
+            bunny::draw_star(ow * 0.42f + F * std::cos(a) * 0.45f * L, oh * 0.55f + F * std::sin(a) * 0.35f * L,
+                             0.06f * F, 200.f * L, 1.f - L / 1.2f);
+        }
+    }
+    const bool lively = S->drag_over || S->mode == kBusy || S->now - S->giggle_at < 1.4f ||
+                        S->now - S->react_at < 4.f || S->now - S->levelup_at < 1.4f;
+    if (lively || S->shape_at < 0.f || S->now - S->shape_at >= 0.12f) {
+        S->shape_at = S->now;
+        update_shape(v);
+    }
+}
+
+void draw_toast(View& v) {
+    const float age = S->now - S->toast_at;
+    if (age > 1.6f || S->toast.empty()) return;
+    const float a = std::min(1.f, (1.6f - age) * 3.f);
+    const float px = 14.f * v.ui;
+    const float H = 36.f * v.ui;
+    const float tw = static_cast<float>(gpu::text_w(S->toast, px, true));
+    const float x = static_cast<float>(v.out_w / 2) - (tw + H) / 2.f;
+    const float y = static_cast<float>(v.out_h) - 70.f * v.ui;
+    gpu::rect(x, y, tw + H, H, {0.2f, 0.88f, 0.82f, 0.95f * a});
+    const float th = static_cast<float>(gpu::text_h(px));
+    gpu::text(S->toast, px, true, x + (tw + H) / 2.f, y + (H - th) / 2.f, {0.04f, 0.05f, 0.1f, a}, 1);
+}
+
+void main_frame(View& v) {
+    const float ow = static_cast<float>(v.out_w), oh = static_cast<float>(v.out_h);
+    v.ui = std::min(oh / 820.f, ow / 1280.f);
+    // Night blue under the landscape painting.
+    SDL_SetRenderDrawColor(v.renderer, 18, 20, 42, 255);
+    SDL_RenderClear(v.renderer);
+    const float h = 0.5f * std::sin(0.6f * S->now) + 0.5f;
+    gpu::dot(0.11f * ow, 0.15f * oh, (0.4f * h + 2.2f) * std::max(18.f, 0.055f * oh),
+             {1.f, 0.8f, 0.f, 0.04f * h + 0.05f});
+    // Side panel or scene, confetti, experience bar, menu bar, overlay and
+    // menu drop-down are drawn here in this order once they exist.
+    draw_toast(v);
+}
+
+}  // namespace
+
+bool asleep() { return S->now - S->last_input_at > env().sleep_after; }
+
+void frame(View& v, float /*dt*/, bool is_pet) {
+    if (!v.window || !v.visible) return;
+    V = S->cur = &v;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(v.window, &ww, &wh);
+    SDL_GetRenderOutputSize(v.renderer, &v.out_w, &v.out_h);
+    v.density = ww < 1 ? 1.f : static_cast<float>(v.out_w) / static_cast<float>(ww);
+    v.hover = layout::button_at(v.buttons, v.mouse_x, v.mouse_y);
+    gpu::use(v.ctx);
+    gpu::begin_frame();
+    v.buttons.clear();
+    if (is_pet)
+        pet_frame(v);
+    else
+        main_frame(v);
+    SDL_RenderPresent(v.renderer);
+}
+
+}  // namespace app

@@ -1,0 +1,51 @@
+// Window geometry rules of the run loop as pure functions, so they can be
+// checked without a display: pet size and placement, the main window's size
+// and position, the frame-offset plausibility check, and hit-region lookup.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+
+namespace app::layout {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// The pet window is always trunc(1.2 s) wide and trunc(1.37 s) high.
+int pet_w(float s);
+int pet_h(float s);
+
+// Figure size for a display whose usable area is usable_h pixels high, at size
+// step `step` (clamped to 1..10).
+float pet_size(int usable_h, int step);
+
+// The first-start pet position: bottom-right of the usable area, 40 px in.
+Rect pet_corner(const Rect& usable, float s);
+
+// Where the pet window goes when the figure changes from old_s to new_s while
+// the window stands at (x, y): the bottom centre (the feet) stays put.
+Rect pet_resized(int x, int y, float old_s, float new_s);
+
+// Main window rectangle from the saved geometry (w or h <= 0: no saved size),
+// the primary display's usable area and the bounds of all displays
+// (displays_ok false when they could not be read).
+Rect main_rect(int saved_x, int saved_y, int saved_w, int saved_h, const Rect& usable,
+               const std::vector<Rect>& displays, bool displays_ok);
+
+// True when a measured window-manager frame offset is plausible.
+bool frame_offset_ok(int dx, int dy);
+
+// Id of the last-registered region with id > 0 containing (px, py); 0 for none.
+int button_at(const std::vector<Button>& buttons, float px, float py);
+
+// Removes the last UTF-8 character (lead byte and its continuation bytes).
+void pop_utf8(std::string& s);
+
+}  // namespace app::layout

@@ -1,0 +1,147 @@
+// The application record shared by the run loop and the window code, and the
+// loop's internal operations. Everything here runs on the UI thread, except
+// the dialog result slot (guarded by dlg_mutex). Only src/app includes this.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <SDL3/SDL.h>
+
+#include "draw/bunny.h"
+#include "draw/gpu.h"
+#include "store/settings.h"
+
+namespace app {
+
+// What the main window shows.
+enum : std::int32_t {
+    kIdle = 0,
+    kStage = 1,
+    kBrowse = 2,
+    kBusy = 3,
+    kDone = 4,
+    kFailed = 5,
+};
+
+// A clickable region in render pixels; ids are > 0.
+struct Button {
+    float x = 0.f;
+    float y = 0.f;
+    float w = 0.f;
+    float h = 0.f;
+    std::int32_t id = 0;
+};
+
+// One window with its renderer and per-frame input state.
+struct View {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    gpu::Ctx* ctx = nullptr;
+    std::int32_t out_w = 0;
+    std::int32_t out_h = 0;
+    float density = 1.f;
+    float ui = 1.f;
+    float mouse_x = -1.f;
+    float mouse_y = -1.f;
+    std::vector<Button> buttons;
+    std::int32_t hover = 0;
+    std::int32_t pressed = 0;
+    bool visible = false;
+    // Main window only.
+    std::int32_t req_x = 0;
+    std::int32_t req_y = 0;
+    std::int32_t frame_dx = 0;
+    std::int32_t frame_dy = 0;
+    bool frame_known = false;
+    float shown_at = 0.f;
+};
+
+struct State {
+    View pet;
+    View main;
+    View* cur = nullptr;
+    Settings settings;
+    std::int32_t mode = kIdle;
+    std::int32_t overlay = 0;
+    std::int32_t menu_open = -1;
+    float react_at = 0.f;
+    float now = 0.f;
+    std::int32_t gmouse_x = 0;
+    std::int32_t gmouse_y = 0;
+    std::mt19937 rng{20261127u};
+    bool quit = false;
+    bool drag_over = false;
+    View* drop_view = nullptr;
+    float drop_x = -1.f;
+    float drop_y = -1.f;
+    std::vector<std::string> dropped;
+    float dt = 0.f;
+    float scroll = 0.f;
+    std::string password;
+    bool pw_focus = false;
+    std::mutex dlg_mutex;
+    std::int32_t dlg_kind = 0;
+    std::vector<std::string> save_items;
+    float sb_track_y = 0.f;
+    float sb_track_h = 0.f;
+    float sb_thumb_y = 0.f;
+    float sb_thumb_h = 0.f;
+    float scroll_max = 0.f;
+    std::int32_t rows_visible = 0;
+    bool sb_drag = false;
+    float sb_grab = 0.f;
+    bool dlg_ready = false;                // guarded by dlg_mutex
+    std::vector<std::string> dlg_result;   // guarded by dlg_mutex
+    std::vector<std::string> extract_sources;
+    float progress_shown = 0.f;
+    float toast_at = -10.f;
+    std::string toast;
+    std::vector<std::string> licence_lines;
+    float geom_at = -1.f;
+    float shape_at = -1.f;
+    float giggle_at = -10.f;
+    bunny::Input pet_input;
+    bunny::Input scene_input;
+    std::int64_t xp_gain = 0;
+    float xp_gain_at = -10.f;
+    float levelup_at = -10.f;
+    float xp_shown = -1.f;
+    std::string ask_path;
+    float snap_help_at = -1.f;
+    float last_input_at = 0.f;
+};
+
+// The one application record while app::run runs, and the view being drawn.
+extern State* S;
+extern View* V;
+// The pet figure's size in pixels; the pet window is 1.2 x 1.37 times it.
+extern float g_pet_s;
+
+// Windows (windows.cpp).
+View* view_of(SDL_WindowID id);
+bool make_renderer(View& v);
+void show_main();
+void hide_main();
+void note_geometry();
+void save_geometry_if_due(bool force);
+float pet_size_for(SDL_DisplayID display);
+void apply_pet_size();
+// Usable bounds of a display (the primary one for id 0) or the fallback.
+SDL_Rect usable_bounds(SDL_DisplayID display, SDL_Rect fallback);
+
+// Input (events.cpp).
+void handle_event(const SDL_Event& e);
+void giggle();
+
+// Drawing (frame.cpp).
+void frame(View& v, float dt, bool is_pet);
+bool asleep();
+
+// The default figure input of a view (figure.cpp).
+bunny::Input base_bunny(float x, float y, float size);
+
+}  // namespace app

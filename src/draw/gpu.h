@@ -1,0 +1,86 @@
+#pragma once
+// Immediate-mode 2D drawing on an SDL renderer. Expensive pictures (text,
+// Cairo paintings) become textures once and live in a per-context cache keyed
+// by a string; every frame only copies textures and sends a little geometry.
+// All calls act on the current context (gpu::use); only the UI thread draws.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include <cairo.h>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace gpu {
+
+// Straight (not premultiplied) colour, nominally 0..1; every call clamps.
+struct RGBA {
+    float r = 0.f;
+    float g = 0.f;
+    float b = 0.f;
+    float a = 0.f;
+};
+
+// One cached texture. The textures hold premultiplied ARGB8888 pixels.
+struct Entry {
+    SDL_Texture* tex = nullptr;  // owned by the cache
+    int32_t w = 0;
+    int32_t h = 0;
+    int32_t baseline = 0;        // text: pixels from the top to the baseline; shapes: 0
+    uint64_t last_used = 0;      // frame of the last lookup or insertion
+};
+
+// Drawing context of one renderer (one per window).
+struct Ctx {
+    SDL_Renderer* renderer = nullptr;  // not owned
+    SDL_Texture* dot = nullptr;        // soft round dot, owned; null if it could not be made
+    uint64_t frame = 0;
+    std::unordered_map<std::string, Entry> cache;
+};
+
+// Paints one picture on a fresh, transparent ARGB32 image surface of w x h.
+using Painter = std::function<void(cairo_t* cr, int w, int h)>;
+// Colour at a position 0..1 along a stroke.
+using ColorFn = std::function<RGBA(float t)>;
+
+// Contexts.
+Ctx* create(SDL_Renderer* renderer);
+void destroy(Ctx* ctx);
+void use(Ctx* ctx);
+Ctx* current();
+SDL_Renderer* renderer();
+void begin_frame();
+
+// Global text scale (all contexts), clamped to [0.5, 3].
+void set_text_scale(float s);
+float text_scale();
+
+// Text. px is multiplied by the text scale and rounded to half pixels.
+int text_h(float px);
+int text_w(const std::string& s, float px, bool bold);
+// align 0: x is the left edge, 1: the centre, 2: the right edge.
+void text(const std::string& s, float px, bool bold, float x, float y, RGBA c, int align);
+
+// Untextured fills.
+void rect(float x, float y, float w, float h, RGBA c);
+void vgrad(float x, float y, float w, float h, RGBA top, RGBA bottom);
+
+// Textured pictures. A painting is cached as "S<w>x<h>|<key>" and its painter
+// runs only on a miss, so the key must name everything that changes it.
+void dot(float cx, float cy, float r, RGBA c);
+const Entry* shape_entry(const std::string& key, int w, int h, const Painter& paint);
+void shape(const std::string& key, int w, int h, const Painter& paint,
+           float x, float y, float alpha, float angle);
+void sprite(const std::string& key, int w, int h, const Painter& paint,
+            float x, float y, float dw, float dh, float angle, float ax, float ay, float alpha);
+
+// Strokes built from triangle strips (no joins, no caps).
+void polyline(const float* xy, int n, float width, RGBA c);
+void arc(float cx, float cy, float r, float width, float a0, float a1, const ColorFn& color);
+void dashed_round_rect(float x, float y, float w, float h, float radius, float width,
+                       float dash, float gap, float phase, const ColorFn& color);
+
+}  // namespace gpu

@@ -1,0 +1,96 @@
+// The per-context texture cache: creation, insertion, eviction, paintings.
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <cairo.h>
+
+#include "draw/gpu_internal.h"
+
+namespace gpu {
+
+using detail::C;
+
+namespace detail {
+
+SDL_Texture* make_texture(SDL_Renderer* r, const void* pixels, int w, int h, int pitch) {
+    if (!r || !pixels || w <= 0 || h <= 0) return nullptr;
+    SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!tex) return nullptr;
+    if (!SDL_UpdateTexture(tex, nullptr, pixels, pitch)) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_LINEAR);
+    SDL_SetTextureBlendMode(tex, g_premul);
+    return tex;
+}
+
+void evict(Ctx& ctx) {
+    if (ctx.cache.size() <= kCacheMax) return;
+    std::vector<std::pair<uint64_t, const std::string*>> order;
+    order.reserve(ctx.cache.size());
+    for (const auto& kv : ctx.cache) order.emplace_back(kv.second.last_used, &kv.first);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return *a.second < *b.second;
+    });
+    const std::size_t drop = order.size() - kCacheKeep;
+    std::vector<std::string> doomed;
+    for (std::size_t i = 0; i < drop; ++i) {
+        if (order[i].first != ctx.frame) doomed.push_back(*order[i].second);
+    }
+    for (const auto& key : doomed) {
+        auto it = ctx.cache.find(key);
+        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        ctx.cache.erase(it);
+    }
+}
+
+const Entry* insert(Ctx& ctx, const std::string& key, SDL_Texture* tex, int w, int h, int baseline) {
+    evict(ctx);
+    Entry& e = ctx.cache[key];
+    if (e.tex && e.tex != tex) SDL_DestroyTexture(e.tex);
+    e = Entry{tex, w, h, baseline, ctx.frame};
+    return &e;
+}
+
+std::string shape_key(const std::string& key, int w, int h) {
+    std::string k = "S";
+    k += std::to_string(w);
+    k += 'x';
+    k += std::to_string(h);
+    k += '|';
+    k += key;
+    return k;
+}
+
+}  // namespace detail
+
+const Entry* shape_entry(const std::string& key, int w, int h, const Painter& paint) {
+    const std::string k = detail::shape_key(key, w, h);
+    auto it = C->cache.find(k);
+    if (it != C->cache.end()) {
+        it->second.last_used = C->frame;
+        return &it->second;
+    }
+    if (w <= 0 || h <= 0) return nullptr;
+
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surf);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surf);
+    if (paint) paint(cr, w, h);
+    cairo_destroy(cr);
+    cairo_surface_flush(surf);
+    SDL_Texture* tex = detail::make_texture(C->renderer, cairo_image_surface_get_data(surf), w, h,
+                                            cairo_image_surface_get_stride(surf));
+    cairo_surface_destroy(surf);
+    if (!tex) return nullptr;
+    return detail::insert(*C, k, tex, w, h, 0);
+}
+
+}  // namespace gpu

@@ -1,0 +1,83 @@
+// Drawing contexts: one per renderer, the current one, frames.
+
+#include <cairo.h>
+
+#include "draw/gpu_internal.h"
+
+namespace gpu {
+
+namespace detail {
+Ctx* C = nullptr;
+SDL_BlendMode g_premul = SDL_BLENDMODE_BLEND_PREMULTIPLIED;
+}  // namespace detail
+
+using detail::C;
+
+namespace {
+
+constexpr int kDotSize = 128;
+
+// The soft dot: white, opaque in the middle, fading to nothing at the rim.
+SDL_Texture* make_dot(SDL_Renderer* r) {
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDotSize, kDotSize);
+    if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surf);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surf);
+    const double c = kDotSize / 2.0;
+    cairo_pattern_t* pat = cairo_pattern_create_radial(c, c, 0.0, c, c, c);
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+    cairo_pattern_add_color_stop_rgba(pat, 0.0, 1, 1, 1, 1.0);
+    cairo_pattern_add_color_stop_rgba(pat, 0.35, 1, 1, 1, 0.55);
+    cairo_pattern_add_color_stop_rgba(pat, 1.0, 1, 1, 1, 0.0);
+    cairo_set_source(cr, pat);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pat);
+    cairo_destroy(cr);
+    cairo_surface_flush(surf);
+    SDL_Texture* tex = detail::make_texture(r, cairo_image_surface_get_data(surf), kDotSize, kDotSize,
+                                            cairo_image_surface_get_stride(surf));
+    cairo_surface_destroy(surf);
+    return tex;
+}
+
+}  // namespace
+
+Ctx* create(SDL_Renderer* renderer) {
+    Ctx* prev = C;
+    Ctx* ctx = new Ctx;
+    ctx->renderer = renderer;
+    C = ctx;
+    detail::g_premul = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    if (renderer) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        ctx->dot = make_dot(renderer);
+    }
+    if (prev) C = prev;
+    return ctx;
+}
+
+void destroy(Ctx* ctx) {
+    if (!ctx) return;
+    for (auto& kv : ctx->cache) {
+        if (kv.second.tex) SDL_DestroyTexture(kv.second.tex);
+    }
+    ctx->cache.clear();
+    if (ctx->dot) SDL_DestroyTexture(ctx->dot);
+    ctx->dot = nullptr;
+    if (C == ctx) C = nullptr;
+    delete ctx;
+}
+
+void use(Ctx* ctx) { C = ctx; }
+
+Ctx* current() { return C; }
+
+SDL_Renderer* renderer() { return C ? C->renderer : nullptr; }
+
+void begin_frame() { ++C->frame; }
+
+}  // namespace gpu

@@ -1,0 +1,31 @@
+// Untextured fills: rectangles and vertical gradients.
+
+#include "draw/gpu_internal.h"
+
+namespace gpu {
+
+using detail::C;
+
+void rect(float x, float y, float w, float h, RGBA c) {
+    const RGBA k = detail::col(c);
+    SDL_SetRenderDrawColorFloat(C->renderer, k.r, k.g, k.b, k.a);
+    const SDL_FRect r{x, y, w, h};
+    SDL_RenderFillRect(C->renderer, &r);
+}
+
+void vgrad(float x, float y, float w, float h, RGBA top, RGBA bottom) {
+    const RGBA t = detail::col(top);
+    const RGBA b = detail::col(bottom);
+    const SDL_FColor ct{t.r, t.g, t.b, t.a};
+    const SDL_FColor cb{b.r, b.g, b.b, b.a};
+    const SDL_Vertex v[4] = {
+        {{x, y}, ct, {0.f, 0.f}},
+        {{x + w, y}, ct, {0.f, 0.f}},
+        {{x + w, y + h}, cb, {0.f, 0.f}},
+        {{x, y + h}, cb, {0.f, 0.f}},
+    };
+    static const int kIdx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(C->renderer, nullptr, v, 4, kIdx, 6);
+}
+
+}  // namespace gpu

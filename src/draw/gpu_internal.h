@@ -1,0 +1,73 @@
+#pragma once
+// Pieces shared by the gpu_*.cpp files; not for use outside the drawing layer.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <SDL3/SDL.h>
+
+#include "draw/gpu.h"
+
+namespace gpu::detail {
+
+// The current context (null at start) and the premultiplied blend mode.
+extern Ctx* C;
+extern SDL_BlendMode g_premul;
+
+// Cache limits: more than kCacheMax entries shrink towards kCacheKeep.
+constexpr std::size_t kCacheMax = 400;
+constexpr std::size_t kCacheKeep = 300;
+
+// Each component clamped to [0, 1].
+RGBA col(RGBA c);
+// 0..1 to a byte: truncate(v * 255 + 0.5), saturating.
+uint8_t to_byte(float v);
+// Tints a premultiplied texture with c at opacity clamp(c.a).
+void set_mod(SDL_Texture* tex, RGBA c);
+
+// A static ARGB8888 texture with linear scaling and the premultiplied blend
+// mode, filled from premultiplied pixels. Null when SDL refuses.
+SDL_Texture* make_texture(SDL_Renderer* r, const void* pixels, int w, int h, int pitch);
+
+// Drops least recently used entries when the cache is over its limit; entries
+// used in the current frame always stay. Runs before every insertion.
+void evict(Ctx& ctx);
+// Evicts, then stores a new entry stamped with the current frame.
+const Entry* insert(Ctx& ctx, const std::string& key, SDL_Texture* tex, int w, int h, int baseline);
+
+// Text size after the text scale, rounded to half pixels.
+float effective_px(float px);
+// "T<px'>%.2f<b|r>|<text>"
+std::string text_key(const std::string& s, float px_eff, bool bold);
+// "S<w>x<h>|<key>"
+std::string shape_key(const std::string& key, int w, int h);
+// Cached texture of a text line (created on a miss), or null.
+const Entry* text_entry(const std::string& s, float px, bool bold);
+
+// A constant-width triangle strip along the points, one colour per point.
+// mask (one flag per point, may be null) keeps only segments with both ends set.
+void band(const std::vector<SDL_FPoint>& pts, const std::vector<RGBA>& cols, float width,
+          const std::vector<bool>* mask, bool closed);
+
+// Points of an arc: angle 0 points up, angles grow clockwise; at least 9 points.
+// Empty when a0 >= a1.
+std::vector<SDL_FPoint> arc_points(float cx, float cy, float r, float a0, float a1);
+
+// Closed clockwise outline of a rounded rectangle, starting where the top
+// edge meets the top-right corner; the corner radius is at most half the
+// smaller side.
+std::vector<SDL_FPoint> round_rect_outline(float x, float y, float w, float h, float radius);
+
+// Dashes along a closed outline: per point its position 0..1 along the
+// outline and whether it lies on a dash. The period is stretched so that a
+// whole number of periods fits. False (nothing to draw) for an empty outline
+// or a period that is not positive.
+struct DashLayout {
+    std::vector<float> pos;
+    std::vector<bool> on;
+    float stretch = 1.f;
+};
+bool dash_layout(const std::vector<SDL_FPoint>& pts, float dash, float gap, float phase, DashLayout& out);
+
+}  // namespace gpu::detail

@@ -1,0 +1,42 @@
+// Copying cached textures: the soft dot, paintings at their size, sprites.
+
+#include "draw/gpu_internal.h"
+
+namespace gpu {
+
+using detail::C;
+
+void dot(float cx, float cy, float r, RGBA c) {
+    if (!C->dot || !(r > 0.f) || !(c.a > 0.003f)) return;
+    detail::set_mod(C->dot, c);
+    const SDL_FRect dst{cx - r, cy - r, 2.f * r, 2.f * r};
+    SDL_RenderTexture(C->renderer, C->dot, nullptr, &dst);
+}
+
+void shape(const std::string& key, int w, int h, const Painter& paint,
+           float x, float y, float alpha, float angle) {
+    if (w <= 0 || h <= 0) return;
+    const Entry* e = shape_entry(key, w, h, paint);
+    if (!e) return;
+    detail::set_mod(e->tex, {1.f, 1.f, 1.f, alpha});
+    const SDL_FRect dst{x, y, static_cast<float>(w), static_cast<float>(h)};
+    if (angle == 0.f) {
+        SDL_RenderTexture(C->renderer, e->tex, nullptr, &dst);
+    } else {
+        const SDL_FPoint centre{w * 0.5f, h * 0.5f};
+        SDL_RenderTextureRotated(C->renderer, e->tex, nullptr, &dst, angle, &centre, SDL_FLIP_NONE);
+    }
+}
+
+void sprite(const std::string& key, int w, int h, const Painter& paint,
+            float x, float y, float dw, float dh, float angle, float ax, float ay, float alpha) {
+    if (w <= 0 || h <= 0 || !(dw > 0.5f) || !(dh > 0.5f) || !(alpha > 0.003f)) return;
+    const Entry* e = shape_entry(key, w, h, paint);
+    if (!e) return;
+    detail::set_mod(e->tex, {1.f, 1.f, 1.f, alpha});
+    const SDL_FRect dst{x - ax * dw, y - ay * dh, dw, dh};
+    const SDL_FPoint pivot{ax * dw, ay * dh};
+    SDL_RenderTextureRotated(C->renderer, e->tex, nullptr, &dst, angle, &pivot, SDL_FLIP_NONE);
+}
+
+}  // namespace gpu

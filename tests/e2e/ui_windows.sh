@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The two windows in a real X server, once without and once with a window
+# manager (openbox): the shaped pet window, right click to the main window and
+# back, geometry saved on SIGTERM/SIGINT and restored on the next start.
+# Needs Xvfb, xdotool, xwininfo/xprop (x11-utils), openbox, import (imagemagick).
+# Screenshots are kept in $HOKI_UI_SHOTS when that is set.
+set -u
+BIN=${1:?path to hoppelkiste}
+for tool in Xvfb xdotool xwininfo xprop xdpyinfo openbox import display convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
+done
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$LOG" ] && { echo "--- log"; cat "$LOG"; }; exit 1; }
+
+# A free display number.
+N=$((40 + RANDOM % 200))
+while [ -e /tmp/.X$N-lock ] || [ -e /tmp/.X11-unix/X$N ]; do N=$((N + 1)); done
+export DISPLAY=:$N
+Xvfb :$N -screen 0 1280x800x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb :$N startet nicht"
+
+# A green desktop: outside the bunny's outline the pet window must show it.
+display -window root xc:'#3a7a5a' >/dev/null 2>&1 || true
+
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY HOKI_XP HOKI_HOVER HOKI_SLEEP_AFTER SNAP
+LOG=$XDG_CONFIG_HOME/Hoppelkiste/Hoppelkiste.log
+SETTINGS=$XDG_CONFIG_HOME/Hoppelkiste/settings.dat
+
+APP=0
+# Background jobs of a script start with SIGINT ignored; the program gets
+# the default disposition back so that SIGINT reaches it as from a terminal.
+start_app() { env --default-signal=INT "$BIN" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }
+stop_app() {  # signal, expected exit code 0
+  kill -"$1" "$APP"
+  local rc=0
+  wait "$APP" || rc=$?
+  [ "$rc" = 0 ] || fail "Exit-Code $rc nach SIG$1"
+}
+# Ids of the mapped top-level windows titled Hoppelkiste.
+visible() { xdotool search --onlyvisible --name '^Hoppelkiste$' 2>/dev/null; }
+wait_for() {  # condition command, what
+  for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done
+  fail "$2"
+}
+geom() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'; }
+shot() { [ -n "${HOKI_UI_SHOTS:-}" ] && mkdir -p "$HOKI_UI_SHOTS" && import -window root "$HOKI_UI_SHOTS/$1.png"; return 0; }
+pet_id() { xdotool search --name '^Hoppelkiste$' | while read -r w; do
+  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" = 32 ] && echo "$w"; done | head -n1; }
+main_id() { xdotool search --name '^Hoppelkiste$' | while read -r w; do
+  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
+mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+
+right_click_pet() {
+  local pet x y w h
+  pet=$(pet_id)
+  read -r x y w h < <(geom "$pet")
+  # The belly: 0.42 w across, 0.3 figure sizes above the feet.
+  xdotool mousemove $((x + w * 42 / 100)) $((y + h - h * 30 / 137)) click 3
+}
+
+one_pass() {  # label, with_wm (0/1)
+  local label=$1 wm=$2
+  rm -rf "$HOME/.config"
+  local wm_pid=0
+  if [ "$wm" = 1 ]; then
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    wm_pid=$!; PIDS+=($wm_pid)
+    wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' "$label: openbox startet nicht"
+  fi
+
+  start_app
+  wait_for '[ -n "$(visible)" ]' "$label: kein Hasenfenster"
+  sleep 1
+  local pet; pet=$(pet_id)
+  [ -n "$pet" ] || fail "$label: Hasenfenster ohne Alphakanal"
+  xprop -id "$pet" WM_NAME | grep -q '"Hoppelkiste"' || fail "$label: X11-Titel fehlt"
+  xprop -id "$pet" _NET_WM_NAME | grep -q '"Hoppelkiste"' || fail "$label: UTF-8-Titel fehlt"
+  local x y w h
+  read -r x y w h < <(geom "$pet")
+  # First start: bottom-right corner, 40 pixels from both edges (1280 x 800, no panels).
+  [ $((x + w)) = 1240 ] && [ $((y + h)) = 760 ] || fail "$label: Hase steht bei $x,$y ${w}x$h"
+  local ext; ext=$(xwininfo -shape -id "$pet" | awk '/Window shape extents/ {print $NF}')
+  [ -n "$ext" ] || fail "$label: kein Fensterumriss"
+  local sw sh; sw=${ext%%x*}; sh=${ext#*x}; sh=${sh%%[+-]*}
+  [ $((sw * sh)) -lt $((w * h)) ] || fail "$label: Umriss $ext nicht kleiner als ${w}x$h"
+  # Without a compositor only a bounding shape keeps the corner see-through.
+  local corner; corner=$(import -window root -crop 1x1+$((x + 1))+$((y + 1)) txt:- | tail -n1)
+  [[ "$corner" == *"srgb(58,122,90)"* ]] || fail "$label: Ecke des Hasenfensters verdeckt den Desktop: $corner"
+  shot "$label-pet"
+
+  # Right click: the main window opens, the pet hides.
+  right_click_pet
+  wait_for '[ -n "$(main_id)" ] && mapped "$(main_id)" && ! mapped "$pet"' "$label: Rechtsklick oeffnet das Hauptfenster nicht"
+  local main; main=$(main_id)
+  local mx my mw mh
+  read -r mx my mw mh < <(geom "$main")
+  [ "$mw" = 900 ] && [ "$mh" = 640 ] || fail "$label: Hauptfenster ${mw}x$mh"
+  sleep 0.6
+  shot "$label-main"
+
+  # Closing it brings the pet back: Escape without a window manager, the
+  # window manager's close (WM_DELETE_WINDOW) with one.
+  if [ "$wm" = 1 ]; then xdotool windowactivate --sync "$main" key alt+F4; else xdotool key Escape; fi
+  wait_for 'mapped "$pet" && ! mapped "$main"' "$label: Schliessen bringt den Hasen nicht zurueck"
+
+  # Move the pet and open the main window again, then SIGTERM.
+  xdotool windowmove "$pet" 300 200
+  wait_for '[ "$(geom "$pet" | cut -d" " -f1-2)" = "300 200" ]' "$label: Hase laesst sich nicht verschieben"
+  sleep 0.6
+  right_click_pet
+  wait_for 'mapped "$main" && ! mapped "$pet"' "$label: zweites Oeffnen scheitert"
+  sleep 0.6
+  read -r mx my mw mh < <(geom "$main")
+  stop_app TERM
+  [ -s "$SETTINGS" ] || fail "$label: settings.dat fehlt"
+  head -c 4 "$SETTINGS" | grep -q '[[:print:]]' && head -c 200 "$SETTINGS" | grep -q 'pet_x=' && fail "$label: settings.dat ist nicht versiegelt"
+  grep -q "\[window\] $mx,$my ${mw}x$mh \[pet\] 300,200" "$LOG" || fail "$label: Geometrie $mx,$my ${mw}x$mh / 300,200 nicht gesichert"
+  for line in "INFO  Hoppelkiste 1.0.0 Build 1072 (plain)" "INFO  Start:  (0 Eintraege)" "INFO  Videotreiber: x11, Kerne: " "INFO  Renderer: " "INFO  Rahmenversatz "; do
+    grep -qF "$line" "$LOG" || fail "$label: Logzeile '$line' fehlt"
+  done
+
+  # Restart: the main window was open at quit, so it opens again where it was.
+  start_app
+  wait_for '[ -n "$(main_id)" ] && mapped "$(main_id)"' "$label: Hauptfenster nach Neustart nicht offen"
+  sleep 0.6
+  main=$(main_id); pet=$(pet_id)
+  local rx ry rw rh
+  read -r rx ry rw rh < <(geom "$main")
+  [ "$rx $ry $rw $rh" = "$mx $my $mw $mh" ] || fail "$label: Hauptfenster bei $rx,$ry ${rw}x$rh statt $mx,$my ${mw}x$mh"
+  mapped "$pet" && fail "$label: Hase sichtbar neben dem Hauptfenster"
+  if [ "$wm" = 1 ]; then xdotool windowactivate --sync "$main" key alt+F4; else xdotool key Escape; fi
+  wait_for 'mapped "$pet"' "$label: Hase kommt nach Neustart nicht zurueck"
+  read -r x y w h < <(geom "$pet")
+  [ "$x $y" = "300 200" ] || fail "$label: Hase nach Neustart bei $x,$y statt 300,200"
+  stop_app INT
+
+  if [ "$wm" = 1 ]; then kill "$wm_pid"; wait "$wm_pid" 2>/dev/null; fi
+  echo "ok: $label"
+}
+
+one_pass bare 0
+one_pass openbox 1
+echo "PASS"
