@@ -50,35 +50,8 @@ std::string mixed(std::size_t n, unsigned seed) {
     return s;
 }
 
-// What a folder holds: files with their content, folders and links marked.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(root).string();
-        if (it->is_symlink())
-            out[rel] = "<link:" + fs::read_symlink(it->path()).string() + ">";
-        else if (it->is_directory())
-            out[rel] = "<dir>";
-        else
-            out[rel] = testutil::read(it->path().string());
-    }
-    return out;
-}
-
-std::vector<std::string> differences(const std::map<std::string, std::string>& want,
-                                     const std::map<std::string, std::string>& got) {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : want) {
-        auto it = got.find(k);
-        if (it == got.end())
-            out.push_back("missing " + k);
-        else if (it->second != v)
-            out.push_back("differs " + k + " (" + std::to_string(it->second.size()) + " bytes)");
-    }
-    for (const auto& [k, v] : got)
-        if (!want.count(k)) out.push_back("extra " + k);
-    return out;
-}
+using testutil::differences;
+using testutil::snapshot;
 
 // Builds items for everything below `root` (root itself excluded), as the
 // packer collects them: folders before their contents, names sorted.

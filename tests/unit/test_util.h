@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -42,6 +44,39 @@ inline std::string read(const std::string& path) {
 inline bool exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// What a folder holds, by path relative to it: "<link:target>" for a
+// symbolic link, "<dir>" for a folder, else the file's content.
+inline std::map<std::string, std::string> snapshot(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().lexically_relative(root).string();
+        if (it->is_symlink())
+            out[rel] = "<link:" + fs::read_symlink(it->path()).string() + ">";
+        else if (it->is_directory())
+            out[rel] = "<dir>";
+        else
+            out[rel] = read(it->path().string());
+    }
+    return out;
+}
+
+// How two snapshots differ, one readable line per path (empty when equal).
+inline std::vector<std::string> differences(const std::map<std::string, std::string>& want,
+                                            const std::map<std::string, std::string>& got) {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : want) {
+        auto it = got.find(k);
+        if (it == got.end())
+            out.push_back("missing " + k);
+        else if (it->second != v)
+            out.push_back("differs " + k + " (" + std::to_string(it->second.size()) + " bytes)");
+    }
+    for (const auto& [k, v] : got)
+        if (!want.count(k)) out.push_back("extra " + k);
+    return out;
 }
 
 }  // namespace testutil

@@ -12,7 +12,9 @@
 #include "test_util.h"
 
 namespace fs = std::filesystem;
+using testutil::differences;
 using testutil::exists;
+using testutil::snapshot;
 using testutil::TempDir;
 
 namespace {
@@ -20,20 +22,6 @@ namespace {
 int sh(const std::string& cmd) { return std::system(("set -e; export LC_ALL=C.UTF-8; " + cmd).c_str()); }
 
 std::string q(const std::string& s) { return "'" + s + "'"; }
-
-std::map<std::string, std::string> snapshot(const std::string& root) {
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(root).string();
-        if (it->is_symlink())
-            out[rel] = "<link:" + fs::read_symlink(it->path()).string() + ">";
-        else if (it->is_directory())
-            out[rel] = "<dir>";
-        else
-            out[rel] = testutil::read(it->path().string());
-    }
-    return out;
-}
 
 // A small tree with the awkward cases: empty folder, hidden file, link,
 // non-ASCII names, an empty file, and a file bigger than one read block.
@@ -52,17 +40,6 @@ std::string make_tree(const TempDir& d) {
     return src;
 }
 
-// Paths whose description differs between two snapshots (keeps failure
-// output readable when large files differ).
-std::vector<std::string> differences(const std::map<std::string, std::string>& a,
-                                     const std::map<std::string, std::string>& b) {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : a)
-        if (!b.count(k) || b.at(k) != v) out.push_back(k);
-    for (const auto& [k, v] : b)
-        if (!a.count(k)) out.push_back(k);
-    return out;
-}
 
 }  // namespace
 

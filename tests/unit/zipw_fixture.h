@@ -129,32 +129,8 @@ inline packer::Result write_zip(const std::vector<zipw::Item>& items, const std:
     return r;
 }
 
-inline std::map<std::string, std::string> snapshot(const std::string& root) {
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(root).string();
-        if (it->is_symlink())
-            out[rel] = "<link:" + fs::read_symlink(it->path()).string() + ">";
-        else if (it->is_directory())
-            out[rel] = "<dir>";
-        else
-            out[rel] = testutil::read(it->path().string());
-    }
-    return out;
-}
-
-// Paths that differ between two snapshots, for readable failures.
-inline std::vector<std::string> differences(const std::map<std::string, std::string>& a,
-                                            const std::map<std::string, std::string>& b) {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : a) {
-        auto it = b.find(k);
-        if (it == b.end() || it->second != v) out.push_back(k);
-    }
-    for (const auto& [k, v] : b)
-        if (!a.count(k)) out.push_back(k);
-    return out;
-}
+using testutil::differences;
+using testutil::snapshot;
 
 // ---- an independent reader of the ZIP structures ----
 
