@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# Packing speed, size and memory of `--pack` beside the usual command-line
-# tools, on the same data in the same run:
-#   bench/compare.sh [folder]
+# Speed, size and memory of `--pack`, `--unpack` and the checksum step beside
+# the usual command-line tools, on the same data in the same run:
+#   bench/compare.sh [--only tar|zip|7z|unpack|hash] [folder]
 # Without a folder a mixed corpus (text, source code, binaries, already
-# compressed files; about 170 MB) is built once in the user's cache folder.
-# Each format is packed three times by us and by its peer, alternating, and
-# the medians are shown. Environment: HOKI_BIN (the program; default
-# build/hoppelkiste), HOKI_BENCH_RUNS (default 3), HOKI_BENCH_FORMATS
-# (default "tar.gz tar.zst tar.xz tar.bz2 tar.lz4 tar").
+# compressed files; about 170 MB) is built once in the user's cache folder,
+# and for the ZIP section one single 200 MB file of concatenated corpus
+# pieces beside it. Every measurement runs ours and its peers alternately
+# (the order rotates from run to run) and shows the medians. Sections:
+#   tar     the tar family at strength 1 against pigz, zstd, xz, lbzip2, lz4, tar
+#   zip     ZIP at strength 1 against `zip -6` (one thread) and `7z -tzip -mx5`,
+#           on the corpus and on the single file; ZIP with a password against
+#           ZIP without one
+#   7z      7z at strength 1 against `7z -mx5` and `tar | xz -5`; strength 2
+#           (memory only) on a quarter of the corpus
+#   unpack  `--unpack` of the corpus archive of every format we write
+#           against `bsdtar -xf` and `7z x`
+#   hash    the checksum step of a 1 GB archive against `md5sum & sha256sum`
+# Environment: HOKI_BIN (the program; default build/hoppelkiste),
+# HOKI_BENCH_RUNS (default 3), HOKI_BENCH_FORMATS (tar section; default
+# "tar.gz tar.zst tar.xz tar.bz2 tar.lz4 tar").
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,9 +27,21 @@ runs="${HOKI_BENCH_RUNS:-3}"
 formats="${HOKI_BENCH_FORMATS:-tar.gz tar.zst tar.xz tar.bz2 tar.lz4 tar}"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/hoppelkiste-bench"
 n=$(nproc)
+mb=1000000
+
+only=all
+if [ "${1:-}" = --only ]; then
+  only="${2:-}"
+  shift 2 || true
+fi
+case "$only" in
+  all | tar | zip | 7z | unpack | hash) ;;
+  *) echo "usage: $0 [--only tar|zip|7z|unpack|hash] [folder]" >&2; exit 2 ;;
+esac
+wanted() { [ "$only" = all ] || [ "$only" = "$1" ]; }
 
 [ -x "$bin" ] || { echo "program not found: $bin (build first or set HOKI_BIN)" >&2; exit 2; }
-for tool in tar pigz zstd xz lbzip2 lz4 /usr/bin/time; do
+for tool in tar pigz zstd xz lbzip2 lz4 zip 7z bsdtar md5sum sha256sum /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/deps.sh installs it)" >&2; exit 2; }
 done
 
@@ -36,7 +59,7 @@ take() {  # budget, target folder; reads "size<TAB>path" lines
 }
 
 build_corpus() {
-  local c="$1" mb=1000000
+  local c="$1"
   echo "building the corpus in $c" >&2
   rm -rf "$c.tmp"
   mkdir -p "$c.tmp"
@@ -63,6 +86,19 @@ build_corpus() {
   mv "$c.tmp" "$c"
 }
 
+# Concatenates the files of a folder in a fixed shuffled order (so text,
+# code, binaries and compressed data alternate) until `bytes` are written.
+build_single() {  # folder, bytes, output
+  local src="$1" bytes="$2" out="$3"
+  echo "building $out" >&2
+  find "$src" -type f -print0 | sort -z | shuf -z --random-source=<(yes) > "$out.list"
+  # Repeats the list until `head` has enough; then cat dies of SIGPIPE and
+  # xargs reports it, which ends the loop.
+  while xargs -0 cat < "$out.list"; do :; done 2>/dev/null | head -c "$bytes" > "$out.tmp" || true
+  rm -f "$out.list"
+  mv "$out.tmp" "$out"
+}
+
 if [ $# -ge 1 ]; then
   corpus="$(cd "$1" && pwd)"
 else
@@ -74,26 +110,9 @@ trap 'rm -rf "$work"' EXIT
 parent="$(dirname "$corpus")"
 name="$(basename "$corpus")"
 total=$(du -sb "$corpus" | cut -f1)
-echo "corpus: $corpus, $((total / 1000000)) MB; $n cores; $runs runs each; strength 1" >&2
+echo "corpus: $corpus, $((total / mb)) MB; $n cores; $runs runs each; strength 1 unless shown" >&2
 cat "$(command -v tar)" > /dev/null
 tar -cf - -C "$parent" "$name" > /dev/null  # warm the page cache
-
-peer_command() {  # format, output
-  case "$1" in
-    tar.gz)  echo "tar -cf - -C '$parent' '$name' | pigz -6 -p $n > '$2'" ;;
-    tar.zst) echo "tar -cf - -C '$parent' '$name' | zstd -q -6 -T$n > '$2'" ;;
-    tar.xz)  echo "tar -cf - -C '$parent' '$name' | xz -6 -T$n > '$2'" ;;
-    tar.bz2) echo "tar -cf - -C '$parent' '$name' | lbzip2 -6 -n $n > '$2'" ;;
-    tar.lz4) echo "tar -cf - -C '$parent' '$name' | lz4 -q -5 > '$2'" ;;
-    tar)     echo "tar -cf '$2' -C '$parent' '$name'" ;;
-  esac
-}
-peer_label() {
-  case "$1" in
-    tar.gz) echo "pigz -6 -p $n" ;; tar.zst) echo "zstd -6 -T$n" ;; tar.xz) echo "xz -6 -T$n" ;;
-    tar.bz2) echo "lbzip2 -6 -n $n" ;; tar.lz4) echo "lz4 -5" ;; tar) echo "tar" ;;
-  esac
-}
 
 # Runs a command under /usr/bin/time; prints "seconds peak_kB cpu_seconds".
 measure() {  # command text
@@ -103,37 +122,208 @@ measure() {  # command text
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '%-8s %8s %7s %8s %-15s %6s %7s %8s %8s %7s %7s\n' format ours_s hash_s peer_s peer ratio size peak_MB peer_MB cpu_us cpu_pr
-for fmt in $formats; do
-  ours_t=() hash_t=() peer_t=() ours_m=() peer_m=() ours_c=() peer_c=()
-  ours_size=0 peer_size=0
-  for ((r = 1; r <= runs; r++)); do
-    for side in $( ((r % 2)) && echo "ours peer" || echo "peer ours"); do
-      rm -f "$work"/out.*
-      if [ "$side" = ours ]; then
-        read -r secs kb cpu < <(measure "'$bin' --pack '$work/out.$fmt' '$corpus' --format $fmt")
-        ours_t+=("$secs")
-        ours_c+=("$cpu")
-        ours_m+=("$kb")
-        hash_t+=("$(sed -n 's/^Pruefsummen: \([0-9.]*\) s$/\1/p' "$work/stdout")")
-        ours_size=$(stat -c %s "$work/out.$fmt")
-      else
-        read -r secs kb cpu < <(measure "$(peer_command "$fmt" "$work/out.peer")")
-        peer_t+=("$secs")
-        peer_m+=("$kb")
-        peer_c+=("$cpu")
-        peer_size=$(stat -c %s "$work/out.peer")
-      fi
+# One contest: side 0 is ours, sides 1.. are peers. Each side is a command
+# and the file or folder it produces (removed before every run). All sides
+# run `runs` times; run r starts with side r-1 (modulo the side count), so
+# every side goes first now and then. A side whose command fails is marked
+# and left out of the rows. Results per side in the arrays below (medians).
+sides_cmd=() sides_out=() sides_label=()
+res_t=() res_h=() res_m=() res_c=() res_s=() res_ok=()
+side() { sides_cmd+=("$1"); sides_out+=("$2"); sides_label+=("$3"); }
+contest() {
+  local k=${#sides_cmd[@]} r j i secs kb cpu
+  local -a t h m c
+  for ((i = 0; i < k; i++)); do t[i]="" h[i]="" m[i]="" c[i]="" res_s[i]=0 res_ok[i]=1; done
+  for ((r = 0; r < runs; r++)); do
+    for ((j = 0; j < k; j++)); do
+      i=$(((r + j) % k))
+      [ "${res_ok[i]}" = 1 ] || continue
+      rm -rf "${sides_out[@]}"
+      if ! read -r secs kb cpu < <(measure "${sides_cmd[i]}" || echo fail); then res_ok[i]=0; continue; fi
+      [ "$secs" = fail ] && { res_ok[i]=0; continue; }
+      t[i]+=" $secs" m[i]+=" $kb" c[i]+=" $cpu"
+      h[i]+=" $(sed -n 's/^Pruefsummen: \([0-9.]*\) s$/\1/p' "$work/stdout" | grep . || echo 0)"
+      res_s[i]=$(du -sb "${sides_out[i]}" 2>/dev/null | cut -f1 || echo 0)
     done
   done
-  mo=$(median "${ours_t[@]}"); mh=$(median "${hash_t[@]}"); mp=$(median "${peer_t[@]}")
-  mm=$(median "${ours_m[@]}"); mpm=$(median "${peer_m[@]}"); mco=$(median "${ours_c[@]}"); mcp=$(median "${peer_c[@]}")
-  # The time ratio leaves out our checksum step, which the peers do not do.
-  awk -v f="$fmt" -v o="$mo" -v h="$mh" -v p="$mp" -v l="$(peer_label "$fmt")" \
-      -v so="$ours_size" -v sp="$peer_size" -v m="$mm" -v co="$mco" -v cp="$mcp" -v pm="$mpm" 'BEGIN {
-    printf "%-8s %8.2f %7.2f %8.2f %-15s %6.3f %7.4f %8.1f %8.1f %7.2f %7.2f\n", f, o, h, p, l,
-           (p > 0 ? (o - h) / p : 0), (sp > 0 ? so / sp : 0), m / 1024, pm / 1024, co, cp }'
-done
-echo "ratio: (ours - checksum time) / peer time; size: our bytes / peer bytes; peak_MB / peer_MB:" \
-     "largest resident set of ours / of the peer's biggest process; cpu_us / cpu_pr: user + system" \
-     "seconds of ours / of the peer pipeline (all medians)" >&2
+  rm -rf "${sides_out[@]}"
+  for ((i = 0; i < k; i++)); do
+    [ "${res_ok[i]}" = 1 ] || continue
+    # shellcheck disable=SC2086
+    res_t[i]=$(median ${t[i]}) res_h[i]=$(median ${h[i]}) res_m[i]=$(median ${m[i]}) res_c[i]=$(median ${c[i]})
+  done
+}
+clear_sides() { sides_cmd=() sides_out=() sides_label=() res_t=() res_h=() res_m=() res_c=() res_s=() res_ok=(); }
+
+header() {
+  printf '%-16s %7s %6s %7s %-20s %6s %7s %7s %7s %7s %6s %6s\n' "$1" ours_s hash_s peer_s peer \
+         ratio ratio_h size peak_MB peer_MB cpu_us cpu_pr
+}
+# One row per peer side: ours against side i.
+rows() {  # label
+  local i
+  if [ "${res_ok[0]}" != 1 ]; then printf '%-16s ours failed\n' "$1"; return; fi
+  for ((i = 1; i < ${#sides_cmd[@]}; i++)); do
+    if [ "${res_ok[i]}" != 1 ]; then
+      printf '%-16s %7.2f %6.2f %7s %-20s (peer failed or cannot)\n' "$1" "${res_t[0]}" "${res_h[0]}" - \
+             "${sides_label[i]}"
+      continue
+    fi
+    awk -v f="$1" -v o="${res_t[0]}" -v h="${res_h[0]}" -v p="${res_t[i]}" -v l="${sides_label[i]}" \
+        -v so="${res_s[0]}" -v sp="${res_s[i]}" -v m="${res_m[0]}" -v pm="${res_m[i]}" \
+        -v co="${res_c[0]}" -v cp="${res_c[i]}" 'BEGIN {
+      printf "%-16s %7.2f %6.2f %7.2f %-20s %6.3f %7.3f %7.4f %7.1f %7.1f %7.2f %6.2f\n", f, o, h, p, l,
+             (p > 0 ? (o - h) / p : 0), (p > 0 ? o / p : 0), (sp > 0 ? so / sp : 0), m / 1024, pm / 1024, co, cp }'
+  done
+}
+legend() {
+  echo "ratio: (ours - checksum time) / peer time; ratio_h: ours / peer time with our checksum step;" \
+       "size: our bytes / peer bytes; peak_MB / peer_MB: largest resident set of ours / of the peer's" \
+       "biggest process; cpu_us / cpu_pr: user + system seconds of ours / of the peer (all medians)" >&2
+}
+
+# Tar family ---------------------------------------------------------------
+tar_peer() {  # format, output
+  case "$1" in
+    tar.gz)  echo "tar -cf - -C '$parent' '$name' | pigz -6 -p $n > '$2'" ;;
+    tar.zst) echo "tar -cf - -C '$parent' '$name' | zstd -q -6 -T$n > '$2'" ;;
+    tar.xz)  echo "tar -cf - -C '$parent' '$name' | xz -6 -T$n > '$2'" ;;
+    tar.bz2) echo "tar -cf - -C '$parent' '$name' | lbzip2 -6 -n $n > '$2'" ;;
+    tar.lz4) echo "tar -cf - -C '$parent' '$name' | lz4 -q -5 > '$2'" ;;
+    tar)     echo "tar -cf '$2' -C '$parent' '$name'" ;;
+  esac
+}
+tar_label() {
+  case "$1" in
+    tar.gz) echo "pigz -6 -p $n" ;; tar.zst) echo "zstd -6 -T$n" ;; tar.xz) echo "xz -6 -T$n" ;;
+    tar.bz2) echo "lbzip2 -6 -n $n" ;; tar.lz4) echo "lz4 -5" ;; tar) echo "tar" ;;
+  esac
+}
+section_tar() {
+  echo "== tar family: --pack against the stream tools"
+  header format
+  local fmt
+  for fmt in $formats; do
+    clear_sides
+    side "'$bin' --pack '$work/out.$fmt' '$corpus' --format $fmt" "$work/out.$fmt" ours
+    side "$(tar_peer "$fmt" "$work/out.peer")" "$work/out.peer" "$(tar_label "$fmt")"
+    contest
+    rows "$fmt"
+  done
+}
+
+# ZIP ----------------------------------------------------------------------
+section_zip() {
+  local single="$cache/single-200mb.bin"
+  [ "$corpus" = "$cache/corpus" ] || single="$work/single-200mb.bin"
+  [ -f "$single" ] || { mkdir -p "$(dirname "$single")"; build_single "$corpus" $((200 * mb)) "$single"; }
+  cat "$single" > /dev/null
+  echo "== ZIP, strength 1 (deflate 6): corpus and the single file $(basename "$single")," \
+       "$(($(stat -c %s "$single") / mb)) MB"
+  header input
+  clear_sides
+  side "'$bin' --pack '$work/out.zip' '$corpus' --format zip --strength 1" "$work/out.zip" ours
+  side "cd '$parent' && zip -6 -r -q -y '$work/peer.zip' '$name'" "$work/peer.zip" "zip -6"
+  side "cd '$parent' && 7z a -tzip -mx5 -mmt=$n '$work/peer7.zip' '$name'" "$work/peer7.zip" "7z -tzip -mx5 -mmt$n"
+  contest
+  rows "zip corpus"
+  clear_sides
+  local dir base
+  dir="$(dirname "$single")" base="$(basename "$single")"
+  side "'$bin' --pack '$work/out.zip' '$single' --format zip --strength 1" "$work/out.zip" ours
+  side "cd '$dir' && zip -6 -q '$work/peer.zip' '$base'" "$work/peer.zip" "zip -6"
+  side "cd '$dir' && 7z a -tzip -mx5 -mmt=$n '$work/peer7.zip' '$base'" "$work/peer7.zip" "7z -tzip -mx5 -mmt$n"
+  contest
+  rows "zip single"
+  clear_sides
+  side "'$bin' --pack '$work/out.zip' '$corpus' --format zip --strength 1 --password Moehre-42" \
+       "$work/out.zip" ours
+  side "'$bin' --pack '$work/plain.zip' '$corpus' --format zip --strength 1" "$work/plain.zip" "ours, no password"
+  contest
+  rows "zip AES corpus"
+}
+
+# 7z -----------------------------------------------------------------------
+section_7z() {
+  echo "== 7z: --format 7z against 7z and tar | xz"
+  header input
+  clear_sides
+  side "'$bin' --pack '$work/out.7z' '$corpus' --format 7z --strength 1" "$work/out.7z" ours
+  side "cd '$parent' && 7z a -t7z -mx5 -mmt=$n '$work/peer.7z' '$name'" "$work/peer.7z" "7z -mx5 -mmt$n"
+  side "tar -cf - -C '$parent' '$name' | xz -5 -T$n > '$work/peer.tar.xz'" "$work/peer.tar.xz" "tar | xz -5 -T$n"
+  contest
+  rows "7z s1 corpus"
+  # Strength 2 (64 MiB dictionary, one thread per 192 MiB block) is slow;
+  # a quarter of the corpus (every fourth file) shows its memory and speed.
+  local slice="$work/slice/$name"
+  mkdir -p "$slice"
+  (cd "$corpus" && find . -type f -print0 | sort -z | awk -v RS='\0' -v ORS='\0' 'NR % 4 == 1' |
+     xargs -0 cp --parents -t "$slice" --)
+  cat "$(command -v 7z)" > /dev/null
+  echo "   strength 2 on every fourth corpus file: $(($(du -sb "$slice" | cut -f1) / mb)) MB"
+  clear_sides
+  side "'$bin' --pack '$work/out.7z' '$slice' --format 7z --strength 2" "$work/out.7z" ours
+  side "tar -cf - -C '$work/slice' '$name' | xz -9 -T$n > '$work/peer.tar.xz'" "$work/peer.tar.xz" "tar | xz -9 -T$n"
+  contest
+  rows "7z s2 quarter"
+  rm -rf "$work/slice"
+}
+
+# Unpacking ----------------------------------------------------------------
+section_unpack() {
+  echo "== unpacking the corpus archives (packed by us at strength 1)"
+  local fmt a
+  mkdir -p "$work/arch"
+  for fmt in zip 7z tar.gz tar.zst tar.xz tar.bz2 tar.lz4 tar; do
+    "$bin" --pack "$work/arch/corpus.$fmt" "$corpus" --format "$fmt" > /dev/null
+  done
+  header format
+  for fmt in zip 7z tar.gz tar.zst tar.xz tar.bz2 tar.lz4 tar; do
+    a="$work/arch/corpus.$fmt"
+    clear_sides
+    side "'$bin' --unpack '$a' '$work/x.ours'" "$work/x.ours" ours
+    side "mkdir '$work/x.bsd' && bsdtar -xf '$a' -C '$work/x.bsd'" "$work/x.bsd" "bsdtar -xf"
+    case "$fmt" in
+      zip | 7z | tar) side "7z x -y '$a' -o'$work/x.7z'" "$work/x.7z" "7z x" ;;
+      tar.lz4) ;;  # p7zip reads no LZ4
+      *) side "set -o pipefail; 7z x -so '$a' | 7z x -si -ttar -y -o'$work/x.7z'" "$work/x.7z" "7z x -so | 7z x -si" ;;
+    esac
+    contest
+    rows "$fmt"
+  done
+  rm -rf "$work/arch"
+}
+
+# Checksums ----------------------------------------------------------------
+section_hash() {
+  local big="$work/big.bin" single="$cache/single-200mb.bin" i
+  local need=$((2200 * mb)) free
+  free=$(($(df -B1 --output=avail "$work" | tail -1)))
+  if [ "$free" -lt $((need + 2000 * mb)) ]; then
+    echo "== checksums: skipped, only $((free / mb)) MB free" >&2
+    return
+  fi
+  [ -f "$single" ] || single="$work/single-200mb.bin"
+  [ -f "$single" ] || build_single "$corpus" $((200 * mb)) "$single"
+  for i in 1 2 3 4 5; do cat "$single"; done > "$big"
+  echo "== checksums: MD5 and SHA-256 of a $(($(stat -c %s "$big") / mb)) MB file"
+  echo "   ours: the checksum step of --pack --format tar (hash_s); peer: md5sum & sha256sum in parallel"
+  header input
+  clear_sides
+  side "'$bin' --pack '$work/big.tar' '$big' --format tar" "$work/big.tar" ours
+  side "md5sum '$big' > '$work/sums' & sha256sum '$big' >> '$work/sums.2'; wait" "$work/sums" "md5sum & sha256sum"
+  contest
+  # Here only the checksum step counts: the row shows hash_s / peer time.
+  if [ "${res_ok[0]}" = 1 ] && [ "${res_ok[1]}" = 1 ]; then
+    res_t[0]="${res_h[0]}" res_h[0]=0 res_s[0]=0 res_s[1]=0
+  fi
+  rows "sums 1 GB"
+  rm -f "$big" "$work/big.tar" "$work/sums" "$work/sums.2"
+}
+
+wanted tar && section_tar
+wanted zip && section_zip
+wanted 7z && section_7z
+wanted unpack && section_unpack
+wanted hash && section_hash
+legend
