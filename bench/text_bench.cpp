@@ -13,7 +13,7 @@
 #include <cairo.h>
 
 #include "draw/text.h"
-#include "draw/text_inspect.h"
+#include "draw/text_probe.h"
 #include "i18n/i18n.h"
 #include "i18n/i18n_data.h"
 
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < i18n_data::kKeyCount; ++k) text::measure(i18n::T(i18n_data::KEYS[k]), 16.5f, true);
     std::printf("measure 104 texts bold at 16.5 px    %8.2f ms\n", ms_since(t0));
 
-    std::printf("system fallback faces loaded: %d\n", text::inspect::system_faces());
+    std::printf("system fallback faces loaded: %d\n", text::probe::system_faces());
 
     int rc = 0;
     if (png != nullptr) {

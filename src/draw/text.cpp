@@ -19,7 +19,7 @@
 #include <hb.h>
 
 #include "draw/embedded.h"
-#include "draw/text_inspect.h"
+#include "draw/text_probe.h"
 #include "draw/text_sysfonts.h"
 #include "store/logger.h"
 
@@ -444,7 +444,7 @@ int measure(const std::string& s, float px, bool bold) {
     return ceil_px(shape(s, px, bold).advance);
 }
 
-namespace inspect {
+namespace probe {
 
 Line layout(const std::string& s, float px, bool bold) {
     std::lock_guard<std::mutex> lock(g_m);
@@ -468,5 +468,5 @@ int system_faces() {
     return static_cast<int>(g_sys.size());
 }
 
-}  // namespace inspect
+}  // namespace probe
 }  // namespace text

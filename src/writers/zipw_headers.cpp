@@ -12,7 +12,7 @@ constexpr std::uint32_t kCentralSig = 0x02014b50;
 constexpr std::uint32_t kEnd64Sig = 0x06064b50;
 constexpr std::uint32_t kLocator64Sig = 0x07064b50;
 constexpr std::uint32_t kEndSig = 0x06054b50;
-constexpr std::uint16_t kMadeBy = 0x033F;  // Unix, specification 6.3
+constexpr std::uint16_t kMadeBy = 0x033F;  // made by Unix (3), format version 6.3
 constexpr std::uint16_t kMethodAes = 99;
 
 std::uint16_t version_needed(const Entry& e, bool zip64) {

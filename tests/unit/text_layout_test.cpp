@@ -7,7 +7,7 @@
 #include <string>
 
 #include "draw/text.h"
-#include "draw/text_inspect.h"
+#include "draw/text_probe.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ protected:
     }
     void TearDown() override { text::set_language(""); }
 
-    static std::vector<std::string> faces_of(const text::inspect::Line& line) {
+    static std::vector<std::string> faces_of(const text::probe::Line& line) {
         std::vector<std::string> out;
         for (const auto& g : line.glyphs) out.push_back(g.face);
         return out;
@@ -46,7 +46,7 @@ TEST_F(Text, HanCharacterComesFromTheLanguagesCjkFace) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.lang);
         text::set_language(c.lang);
-        const auto line = text::inspect::layout("\xE6\x96\x87", 20, false);
+        const auto line = text::probe::layout("\xE6\x96\x87", 20, false);
         ASSERT_EQ(line.glyphs.size(), 1u);
         EXPECT_EQ(line.glyphs[0].face, c.face);
         EXPECT_FALSE(line.glyphs[0].embolden);
@@ -55,7 +55,7 @@ TEST_F(Text, HanCharacterComesFromTheLanguagesCjkFace) {
 
 TEST_F(Text, JapaneseChainPutsItsFaceSecondAndKeepsTheRestInLoadOrder) {
     text::set_language("ja");
-    const std::vector<std::string> ja = text::inspect::chain();
+    const std::vector<std::string> ja = text::probe::chain();
     const std::vector<std::string> expected = {
         "NotoSans-Regular.ttf",           "NotoSansCJKJP-Sub-Regular.otf", "NotoSansArabic-Regular.ttf",
         "NotoSansHebrew-Regular.ttf",     "NotoSansDevanagari-Regular.ttf", "NotoSansBengali-Regular.ttf",
@@ -71,13 +71,13 @@ TEST_F(Text, JapaneseChainPutsItsFaceSecondAndKeepsTheRestInLoadOrder) {
     std::vector<std::string> fr = expected;
     fr.erase(fr.begin() + 1);
     fr.insert(fr.begin() + 19, "NotoSansCJKJP-Sub-Regular.otf");
-    EXPECT_EQ(text::inspect::chain(), fr);
+    EXPECT_EQ(text::probe::chain(), fr);
 }
 
 TEST_F(Text, BoldArabicIsEmboldenedArabicAndBoldLatinUsesTheBoldFace) {
     const std::string arabic = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // مرحبا
-    const auto regular = text::inspect::layout(arabic, 20, false);
-    const auto bold = text::inspect::layout(arabic, 20, true);
+    const auto regular = text::probe::layout(arabic, 20, false);
+    const auto bold = text::probe::layout(arabic, 20, true);
     ASSERT_FALSE(bold.glyphs.empty());
     ASSERT_EQ(bold.glyphs.size(), regular.glyphs.size());
     for (const auto& g : bold.glyphs) {
@@ -88,7 +88,7 @@ TEST_F(Text, BoldArabicIsEmboldenedArabicAndBoldLatinUsesTheBoldFace) {
     EXPECT_EQ(bold.advance, regular.advance + 64 * static_cast<int32_t>(bold.glyphs.size()));
     EXPECT_GT(ink(text::render(arabic, 20, true)), ink(text::render(arabic, 20, false)) * 11 / 10);
 
-    const auto latin = text::inspect::layout("Bold", 20, true);
+    const auto latin = text::probe::layout("Bold", 20, true);
     ASSERT_EQ(latin.glyphs.size(), 4u);
     for (const auto& g : latin.glyphs) {
         EXPECT_EQ(g.face, "NotoSans-Bold.ttf");
@@ -101,7 +101,7 @@ TEST_F(Text, RightToLeftRunEmitsItsFaceSubRunsRightToLeft) {
     // the Arabic word ends up on the left.
     const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";         // שלום
     const std::string arabic = "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A";         // عربي
-    const auto line = text::inspect::layout(hebrew + " " + arabic, 20, false);
+    const auto line = text::probe::layout(hebrew + " " + arabic, 20, false);
     const auto faces = faces_of(line);
     ASSERT_FALSE(faces.empty());
     EXPECT_EQ(faces.front(), "NotoSansArabic-Regular.ttf");
@@ -113,13 +113,13 @@ TEST_F(Text, RightToLeftRunEmitsItsFaceSubRunsRightToLeft) {
 
     // Latin digits inside Arabic text: a left-to-right run from the primary
     // face, placed left of the Arabic word (right-to-left paragraph).
-    const auto digits = faces_of(text::inspect::layout(arabic + " 123", 20, false));
+    const auto digits = faces_of(text::probe::layout(arabic + " 123", 20, false));
     ASSERT_GE(digits.size(), 4u);
     EXPECT_EQ(digits.front(), "NotoSans-Regular.ttf");
     EXPECT_EQ(digits.back(), "NotoSansArabic-Regular.ttf");
 
     // A left-to-right paragraph keeps Latin first.
-    const auto mixed = faces_of(text::inspect::layout("abc " + hebrew, 20, false));
+    const auto mixed = faces_of(text::probe::layout("abc " + hebrew, 20, false));
     EXPECT_EQ(mixed.front(), "NotoSans-Regular.ttf");
     EXPECT_EQ(mixed.back(), "NotoSansHebrew-Regular.ttf");
 }
@@ -127,7 +127,7 @@ TEST_F(Text, RightToLeftRunEmitsItsFaceSubRunsRightToLeft) {
 TEST_F(Text, CombiningMarkStaysWithItsBase) {
     // U+0301 exists in the primary face but not in the Hebrew one; it still
     // joins the Hebrew letter's sub-run, and a space joins too.
-    const auto line = text::inspect::layout("\xD7\xA9\xCC\x81 \xD7\xA9", 20, false);
+    const auto line = text::probe::layout("\xD7\xA9\xCC\x81 \xD7\xA9", 20, false);
     ASSERT_FALSE(line.glyphs.empty());
     for (const auto& g : line.glyphs) EXPECT_EQ(g.face, "NotoSansHebrew-Regular.ttf");
 }
@@ -138,7 +138,7 @@ TEST_F(Text, BitmapIsAdvanceRoundedUpPlusThreeAndAsTallAsThePrimaryFont) {
                           "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80", "a b  c"}) {
         for (bool bold : {false, true}) {
             SCOPED_TRACE(std::string(s) + (bold ? " bold" : ""));
-            const auto line = text::inspect::layout(s, 17.5f, bold);
+            const auto line = text::probe::layout(s, 17.5f, bold);
             const text::Bitmap b = text::render(s, 17.5f, bold);
             EXPECT_EQ(b.w, (line.advance + 63) / 64 + 3);
             EXPECT_EQ(b.w, text::measure(s, 17.5f, bold) + 3);
@@ -182,15 +182,15 @@ TEST_F(Text, CoversReportsTheFirstMissingCharacter) {
     EXPECT_TRUE(text::covers("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E a\xCC\x81\t\n \xE2\x80\x8D", &missing));
     EXPECT_EQ(missing, "unchanged");
     // Coverage never loads system fonts.
-    const int before = text::inspect::system_faces();
+    const int before = text::probe::system_faces();
     text::covers("\xE1\x9A\xA0", nullptr);
-    EXPECT_EQ(text::inspect::system_faces(), before);
+    EXPECT_EQ(text::probe::system_faces(), before);
 }
 
 TEST_F(Text, UncoveredCharacterLoadsAtMostTwentyFourSystemFaces) {
     text::render("\xE1\x9A\xA0\xF0\x9D\x84\x9E\xEA\xA6\x80", 20, false);  // rune, musical G clef, Javanese
     text::render("\xF0\x93\x80\x80", 20, false);                        // hieroglyph
-    EXPECT_LE(text::inspect::system_faces(), 24);
+    EXPECT_LE(text::probe::system_faces(), 24);
 }
 
 TEST_F(Text, LineHeightFollowsThePrimaryFont) {
@@ -210,7 +210,7 @@ TEST_F(Text, WithoutFontsEverythingDegradesAndInitWorksAgain) {
     EXPECT_FALSE(text::covers("a", nullptr));
     text::set_language("ja");  // stored for later
     ASSERT_TRUE(text::init());
-    EXPECT_EQ(text::inspect::chain().at(1), "NotoSansCJKJP-Sub-Regular.otf");
+    EXPECT_EQ(text::probe::chain().at(1), "NotoSansCJKJP-Sub-Regular.otf");
     EXPECT_TRUE(text::init());
     EXPECT_GT(text::measure("abc", 20, false), 10);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace text::inspect {
+namespace text::probe {
 
 struct Placed {
     std::string face;   // embedded file name, or the path of a system font
@@ -30,4 +30,4 @@ std::vector<std::string> chain();
 // Number of system fallback faces loaded so far.
 int system_faces();
 
-}  // namespace text::inspect
+}  // namespace text::probe
