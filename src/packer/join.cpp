@@ -5,6 +5,7 @@
 
 #include "packer/formats.h"
 #include "packer/hash.h"
+#include "packer/reader.h"
 #include "packer/unpack.h"
 #include "writers/sink.h"
 
@@ -19,15 +20,6 @@ struct FileClose {
         if (f) std::fclose(f);
     }
 };
-
-std::uint64_t size_on_disk(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::fseek(f, 0, SEEK_END);
-    const long n = std::ftell(f);
-    std::fclose(f);
-    return n > 0 ? static_cast<std::uint64_t>(n) : 0;
-}
 
 }  // namespace
 

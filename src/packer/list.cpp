@@ -61,12 +61,8 @@ Listing list(const std::string& archive_path, Progress* progress, std::uint64_t 
             break;
         }
         Entry entry;
-        if (const char* u = archive_entry_pathname_utf8(e))
-            entry.name = u;
-        else if (const char* raw = archive_entry_pathname(e))
-            entry.name = raw;
-        else
-            entry.name.assign(1, '?');
+        entry.name = entry_path(e);
+        if (entry.name.empty()) entry.name.assign(1, '?');
         entry.is_dir = archive_entry_filetype(e) == AE_IFDIR;
         if (archive_entry_size_is_set(e) && archive_entry_size(e) > 0)
             entry.size = static_cast<std::uint64_t>(archive_entry_size(e));

@@ -1,11 +1,10 @@
 #include "packer/pack.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 
 #include "packer/hash.h"
 #include "packer/pack_items.h"
+#include "packer/reader.h"
 #include "writers/sevenz.h"
 #include "writers/sink.h"
 #include "writers/sysinfo.h"
@@ -14,11 +13,6 @@
 namespace packer {
 
 namespace {
-
-std::uint64_t size_on_disk(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
 
 // The entry name shown to the UI is cleared on every way out.
 struct NameReset {

@@ -1,6 +1,7 @@
 #include "packer/reader.h"
 
 #include <archive.h>
+#include <archive_entry.h>
 #include <sys/stat.h>
 
 #include "writers/sink.h"
@@ -10,12 +11,6 @@ namespace packer {
 namespace {
 
 constexpr std::size_t kBlock = 1024 * 1024;
-
-std::uint64_t file_size_of(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
-}
 
 }  // namespace
 
@@ -48,18 +43,29 @@ int open_archive(archive* a, const std::string& path, std::vector<std::string>* 
         std::vector<const char*> names;
         for (const auto& p : parts) {
             names.push_back(p.c_str());
-            sum += file_size_of(p);
+            sum += size_on_disk(p);
         }
         names.push_back(nullptr);
         status = archive_read_open_filenames(a, names.data(), kBlock);
     } else {
         parts.push_back(path);
-        sum = file_size_of(path);
+        sum = size_on_disk(path);
         status = archive_read_open_filename(a, path.c_str(), kBlock);
     }
     if (volumes) *volumes = std::move(parts);
     if (total) *total = sum;
     return status;
+}
+
+std::uint64_t size_on_disk(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+std::string entry_path(archive_entry* e) {
+    if (const char* u = archive_entry_pathname_utf8(e)) return u;
+    if (const char* raw = archive_entry_pathname(e)) return raw;
+    return "";
 }
 
 std::string err_text(archive* a) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct archive;
+struct archive_entry;
 
 namespace packer {
 
@@ -24,6 +25,12 @@ ReaderPtr new_reader(const std::string& password);
 // as one stream. Fills the volume names and the summed size when given.
 int open_archive(archive* a, const std::string& path, std::vector<std::string>* volumes,
                  std::uint64_t* total);
+
+// Size of a file (links followed), 0 when it cannot be read.
+std::uint64_t size_on_disk(const std::string& path);
+
+// An entry's path: its UTF-8 form, else the raw one, else "".
+std::string entry_path(archive_entry* e);
 
 // The library's current error text, or "?".
 std::string err_text(archive* a);

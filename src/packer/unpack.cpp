@@ -37,21 +37,15 @@ bool unsafe_name(const std::string& name) {
     return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() >= 2 && name[1] == ':');
 }
 
-bool selected(const std::string& name, const std::vector<std::string>& selection) {
+// `wanted` holds the selection already normalised with norm_entry.
+bool selected(const std::string& name, const std::vector<std::string>& wanted) {
     const std::string entry = norm_entry(name);
-    for (const auto& s : selection) {
-        const std::string want = norm_entry(s);
+    for (const auto& want : wanted) {
         if (entry == want) return true;
         if (entry.size() > want.size() && entry.compare(0, want.size(), want) == 0 && entry[want.size()] == '/')
             return true;
     }
     return false;
-}
-
-std::string entry_name(archive_entry* e) {
-    if (const char* u = archive_entry_pathname_utf8(e)) return u;
-    if (const char* raw = archive_entry_pathname(e)) return raw;
-    return "";
 }
 
 std::string hardlink_name(archive_entry* e) {
@@ -125,6 +119,9 @@ Result unpack(const std::string& archive_path, const std::string& target, const 
     p.total.exchange(total);
 
     const bool filter = selection && !selection->empty();
+    std::vector<std::string> wanted;
+    if (filter)
+        for (const auto& s : *selection) wanted.push_back(norm_entry(s));
     archive_entry* entry = nullptr;
     for (;;) {
         if (p.cancel.load()) {
@@ -151,14 +148,14 @@ Result unpack(const std::string& archive_path, const std::string& target, const 
             r.error = "err.damaged";
             break;
         }
-        const std::string name = entry_name(entry);
+        const std::string name = entry_path(entry);
         if (name.empty()) continue;
         p.name.set(name);
         if (unsafe_name(name)) {
             ++r.skipped;
             continue;
         }
-        if (filter && !selected(name, *selection)) continue;
+        if (filter && !selected(name, wanted)) continue;
 
         const mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFCHR || type == AE_IFBLK) {

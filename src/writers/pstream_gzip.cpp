@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "writers/pstream_chunk.h"
+#include "writers/raw_deflate.h"
 
 namespace pcompress {
 
@@ -21,24 +22,9 @@ struct Piece {
 };
 
 // Raw deflate of one chunk; an empty result means zlib failed.
-void deflate_piece(const Bytes& in, const Bytes& dict, int level, bool last, Piece& out) {
+void deflate_chunk(const Bytes& in, const Bytes& dict, int level, bool last, Piece& out) {
     out.crc = crc32_z(crc32(0L, Z_NULL, 0), in.data(), in.size());
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return;
-    if (!dict.empty() &&
-        deflateSetDictionary(&z, dict.data(), static_cast<uInt>(dict.size())) != Z_OK) {
-        deflateEnd(&z);
-        return;
-    }
-    out.data.resize(deflateBound(&z, static_cast<uLong>(in.size())) + 64);
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out.data.data();
-    z.avail_out = static_cast<uInt>(out.data.size());
-    const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool good = z.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK);
-    out.data.resize(good ? out.data.size() - z.avail_out : 0);
-    deflateEnd(&z);
+    deflate_piece(in, dict, level, last, out.data);
 }
 
 void put_le32(unsigned char* p, std::uint32_t v) {
@@ -67,7 +53,7 @@ protected:
         auto piece = std::make_shared<Piece>();
         const int level = level_;
         pool_.submit(
-            [chunk, dict, piece, level, last] { deflate_piece(*chunk, *dict, level, last, *piece); },
+            [chunk, dict, piece, level, last] { deflate_chunk(*chunk, *dict, level, last, *piece); },
             [this, piece, length = chunk->size()] {
                 put_piece(piece->data);
                 crc_ = crc32_combine(crc_, piece->crc, static_cast<z_off_t>(length));

@@ -31,18 +31,9 @@ const Format kTarFormats[] = {Format::Tar,    Format::TarGz,  Format::TarXz,
 
 // Path below `root`'s parent -> "<dir>", "<link:target>" or the content.
 Tree snapshot(const std::string& root) {
-    const fs::path base = fs::path(root).parent_path();
-    Tree out;
-    out[fs::path(root).filename().string()] = "<dir>";
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(base).string();
-        if (it->is_symlink())
-            out[rel] = "<link:" + fs::read_symlink(it->path()).string() + ">";
-        else if (it->is_directory())
-            out[rel] = "<dir>";
-        else
-            out[rel] = testutil::read(it->path().string());
-    }
+    const std::string top = fs::path(root).filename().string();
+    Tree out{{top, "<dir>"}};
+    for (const auto& [rel, what] : testutil::snapshot(root)) out[top + "/" + rel] = what;
     return out;
 }
 

@@ -39,21 +39,7 @@ private:
     std::size_t fail_at_;
 };
 
-// Text-like data with some noise: compresses, but not to nothing.
-Bytes sample(std::size_t n, unsigned seed) {
-    static const char* const kWords[] = {"Hase ", "Kiste ", "packen ", "Moehre ", "\n", "1234 "};
-    std::mt19937 rng(seed);
-    Bytes s;
-    s.reserve(n + 16);
-    while (s.size() < n) {
-        if (rng() % 9 == 0)
-            s += static_cast<char>(rng());
-        else
-            s += kWords[rng() % 6];
-    }
-    s.resize(n);
-    return s;
-}
+using testutil::sample;
 
 // Writes in uneven slices, as the archive library does.
 Bytes compress(pcompress::Kind kind, const Bytes& data, int level, int threads) {

@@ -5,10 +5,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include "selftest/fixtures.h"
 
 namespace testutil {
 
@@ -48,19 +51,22 @@ inline bool exists(const std::string& path) {
 
 // What a folder holds, by path relative to it: "<link:target>" for a
 // symbolic link, "<dir>" for a folder, else the file's content.
-inline std::map<std::string, std::string> snapshot(const std::string& root) {
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(root).string();
-        if (it->is_symlink())
-            out[rel] = "<link:" + fs::read_symlink(it->path()).string() + ">";
-        else if (it->is_directory())
-            out[rel] = "<dir>";
+inline std::map<std::string, std::string> snapshot(const std::string& root) { return selftest::snapshot(root); }
+
+// Text-like data with some noise: compresses, but not to nothing.
+inline std::string sample(std::size_t n, unsigned seed) {
+    static const char* const kWords[] = {"Hase ", "Kiste ", "packen ", "Moehre ", "\n", "1234 "};
+    std::mt19937 rng(seed);
+    std::string s;
+    s.reserve(n + 16);
+    while (s.size() < n) {
+        if (rng() % 9 == 0)
+            s += static_cast<char>(rng());
         else
-            out[rel] = read(it->path().string());
+            s += kWords[rng() % 6];
     }
-    return out;
+    s.resize(n);
+    return s;
 }
 
 // How two snapshots differ, one readable line per path (empty when equal).

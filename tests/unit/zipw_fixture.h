@@ -35,21 +35,7 @@ inline int sh(const std::string& cmd) {
 }
 inline std::string q(const std::string& s) { return "'" + s + "'"; }
 
-// Text-like data with some noise: compresses, but not to nothing.
-inline std::string sample(std::size_t n, unsigned seed) {
-    static const char* const kWords[] = {"Hase ", "Kiste ", "packen ", "Moehre ", "\n", "1234 "};
-    std::mt19937 rng(seed);
-    std::string s;
-    s.reserve(n + 16);
-    while (s.size() < n) {
-        if (rng() % 9 == 0)
-            s += static_cast<char>(rng());
-        else
-            s += kWords[rng() % 6];
-    }
-    s.resize(n);
-    return s;
-}
+using testutil::sample;
 
 inline void set_mtime(const std::string& path, std::int64_t t) {
     struct timeval tv[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
