@@ -22,6 +22,10 @@ namespace {
 
 constexpr int kExtractFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE |
                               ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
+// The symbolic-link check walks every component of every path with a system
+// call each. In the fresh folder there is nothing it could find until the
+// archive itself has made a link, so it is switched on with the first one.
+constexpr int kFlagsBeforeAnyLink = kExtractFlags & ~ARCHIVE_EXTRACT_SECURE_SYMLINKS;
 
 struct WriterFree {
     void operator()(archive* a) const {
@@ -105,7 +109,8 @@ Result unpack(const std::string& archive_path, const std::string& target, const 
 
     ReaderPtr reader = new_reader(password);
     WriterPtr writer(archive_write_disk_new());
-    archive_write_disk_set_options(writer.get(), kExtractFlags);
+    bool links_checked = false;
+    archive_write_disk_set_options(writer.get(), kFlagsBeforeAnyLink);
     archive_write_disk_set_standard_lookup(writer.get());
 
     std::uint64_t total = 0;
@@ -183,6 +188,10 @@ Result unpack(const std::string& archive_path, const std::string& target, const 
             archive_entry_update_hardlink_utf8(entry, link_path.c_str());
         }
 
+        if (!links_checked && type == AE_IFLNK) {
+            archive_write_disk_set_options(writer.get(), kExtractFlags);
+            links_checked = true;
+        }
         const int w = archive_write_header(writer.get(), entry);
         if (w == ARCHIVE_FAILED) {
             r.detail = name + ": " + err_text(writer.get());

@@ -116,12 +116,15 @@ def add(t, name, data=b"", **kw):
     if i.type == tarfile.REGTYPE: i.size = len(data)
     t.addfile(i, io.BytesIO(data) if data else None)
 with tarfile.open(os.path.join(base, "evil.tar"), "w", format=tarfile.PAX_FORMAT) as t:
+    add(t, "before.txt", b"written before any link")
     add(t, "../escape.txt", b"x")
     add(t, os.path.join(outside, "abs.txt"), b"x")
     add(t, "D:evil.txt", b"x")
     add(t, "a/../../dotdot.txt", b"x")
     add(t, "dirlink", type=tarfile.SYMTYPE, linkname=outside)
     add(t, "dirlink/through-dir.txt", b"x")
+    add(t, "dirlink2", type=tarfile.SYMTYPE, linkname=outside)
+    add(t, "dirlink2", type=tarfile.DIRTYPE, mode=0o777)
     add(t, "filelink", type=tarfile.SYMTYPE, linkname=os.path.join(outside, "victim.txt"))
     add(t, "filelink", b"overwritten")
     add(t, "hard-out", type=tarfile.LNKTYPE, linkname="../outside/victim.txt")
@@ -146,6 +149,9 @@ with zipfile.ZipFile(os.path.join(base, "evil.zip"), "w") as z:
     EXPECT_FALSE(exists(d / "escape.txt"));
     EXPECT_FALSE(exists(d / "dotdot.txt"));
     EXPECT_TRUE(exists(d / "target/good.txt"));
+    EXPECT_TRUE(exists(d / "target/before.txt"));
+    EXPECT_EQ(fs::status(d / "outside").permissions() & fs::perms::others_write, fs::perms::none)
+        << "a folder entry over a link must not change the folder it points to";
     EXPECT_FALSE(exists(d / "target/dev"));
     // The links themselves are content and may point anywhere.
     EXPECT_TRUE(fs::is_symlink(d / "target/dirlink"));
