@@ -1,5 +1,6 @@
-// The ZIP writer's producer: reads the inputs, queues header, piece and
-// finish jobs on the ordered pool, and writes the central directory.
+// The ZIP writer's producer: reads the inputs, queues one job per piece of
+// data on the ordered pool (the first also writes the entry's local header,
+// the last finishes it), and writes the central directory.
 #include "writers/zipw.h"
 
 #include <fcntl.h>
@@ -28,12 +29,14 @@ constexpr std::size_t kWindow = 32768;
 
 using Shared = std::shared_ptr<const Bytes>;
 
-// Reads up to one piece; a read error ends the data like the end of file.
-void read_block(int fd, Bytes& block) {
-    block.resize(kPiece);
+// Reads up to one piece into `scratch` (allocated once per archive) and
+// returns an exact-size copy, so a small file costs no more than its bytes.
+// A read error ends the data like the end of file.
+std::shared_ptr<Bytes> read_block(int fd, Bytes& scratch) {
+    if (scratch.size() < kPiece) scratch.resize(kPiece);
     std::size_t got = 0;
     while (got < kPiece) {
-        const ssize_t n = ::read(fd, block.data() + got, kPiece - got);
+        const ssize_t n = ::read(fd, scratch.data() + got, kPiece - got);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -42,7 +45,7 @@ void read_block(int fd, Bytes& block) {
             break;
         }
     }
-    block.resize(got);
+    return std::make_shared<Bytes>(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(got));
 }
 
 // Opens a regular file for reading; anything else (a FIFO, a device, a file
@@ -117,15 +120,18 @@ private:
         }
         entries_.push_back(e);
 
-        submit_header(e);
+        // An entry's first slot also derives its keys and writes its local
+        // header, its last one finishes it, so a small file takes one slot
+        // of the pool's queue and many of them are in flight at once.
         if (link) {
             std::error_code ec;
             const std::string target = std::filesystem::read_symlink(item.src, ec).string();
-            submit_piece(e, std::make_shared<const Bytes>(target.begin(), target.end()), nullptr, true);
-        } else if (!folder) {
+            submit_piece(e, std::make_shared<const Bytes>(target.begin(), target.end()), nullptr, true, true);
+        } else if (folder) {
+            submit_piece(e, nullptr, nullptr, true, true);
+        } else {
             add_file_data(item, e);
         }
-        submit_finish(e);
     }
 
     void add_file_data(const Item& item, const std::shared_ptr<Entry>& e) {
@@ -134,15 +140,13 @@ private:
         const int fd = open_regular(item.src);
         if (fd >= 0) {
             Bytes window;
-            auto block = std::make_shared<Bytes>();
-            read_block(fd, *block);
+            std::shared_ptr<Bytes> block = read_block(fd, scratch_);
             while (!block->empty()) {
                 if (progress_.cancel.load() || !ok_) break;
                 std::shared_ptr<Bytes> next;
                 bool last = block->size() < kPiece;
                 if (!last) {
-                    next = std::make_shared<Bytes>();
-                    read_block(fd, *next);
+                    next = read_block(fd, scratch_);
                     last = next->empty();
                 }
                 Shared dict = window.empty() ? nullptr : std::make_shared<const Bytes>(window);
@@ -153,7 +157,7 @@ private:
                     if (window.size() > kWindow) window.erase(window.begin(), window.end() - kWindow);
                 }
                 const std::uint64_t length = block->size();
-                submit_piece(e, std::move(block), std::move(dict), last);
+                submit_piece(e, std::move(block), std::move(dict), !any, last);
                 progress_.done.fetch_add(length);
                 any = true;
                 if (last) break;
@@ -161,54 +165,58 @@ private:
             }
             ::close(fd);
         }
-        // A deflate entry always needs a complete deflate stream.
-        if (!any && deflate) submit_piece(e, std::make_shared<const Bytes>(), nullptr, true);
+        if (any) return;
+        // Nothing read: a deflate entry still needs a complete deflate
+        // stream; a stored one has no data at all.
+        submit_piece(e, deflate ? std::make_shared<const Bytes>() : nullptr, nullptr, true, true);
     }
 
-    void submit_header(const std::shared_ptr<Entry>& e) {
-        auto derived = std::make_shared<bool>(true);
-        auto work = [e, derived, &password = password_] {
-            if (e->encrypted) *derived = derive_keys(*e->aes, password);
-        };
-        auto deliver = [this, e, derived] {
-            if (!*derived) ok_ = false;
-            if (!ok_) return;
-            e->local_offset = sink_->tell();
-            put(local_header(*e));
-            if (e->encrypted) {
-                put(e->aes->salt, sizeof e->aes->salt);
-                put(e->aes->verifier, sizeof e->aes->verifier);
-                e->compressed += 18;
-            }
-        };
-        pool_.submit(std::move(work), std::move(deliver));
-    }
-
-    void submit_piece(const std::shared_ptr<Entry>& e, Shared data, Shared dict, bool last) {
+    // One slot of the pool for one piece of an entry's data (`data` null:
+    // the entry has none). The first slot derives the keys on the worker and
+    // writes the local header before its data; the last one finishes the
+    // entry.
+    void submit_piece(const std::shared_ptr<Entry>& e, Shared data, Shared dict, bool first, bool last) {
         auto piece = std::make_shared<Piece>();
+        auto derived = std::make_shared<bool>(true);
         const bool deflate = e->method == 8;
-        auto work = [data, dict, piece, deflate, last, level = level_] {
+        auto work = [e, data, dict, piece, derived, deflate, first, last, level = level_,
+                     &password = password_] {
+            if (first && e->encrypted) *derived = derive_keys(*e->aes, password);
+            if (!data) return;
             static const Bytes kNone;
             compress_piece(*data, dict ? *dict : kNone, level, deflate, last, *piece);
         };
-        auto deliver = [this, e, piece] {
-            if (!piece->ok) ok_ = false;
+        auto deliver = [this, e, piece, derived, first, last, has_data = data != nullptr] {
+            if (!*derived || !piece->ok) ok_ = false;
             if (!ok_) return;
-            if (e->encrypted && !encrypt(*e->aes, piece->out.data(), piece->out.size())) {
-                ok_ = false;
-                return;
-            }
-            if (!put(piece->out)) return;
-            e->crc = static_cast<std::uint32_t>(
-                crc32_combine(e->crc, piece->crc, static_cast<z_off_t>(piece->length)));
-            e->uncompressed += piece->length;
-            e->compressed += piece->out.size();
+            if (first && !write_local_header(*e)) return;
+            if (has_data && !write_piece(*e, *piece)) return;
+            if (last) finish_entry(*e);
         };
         pool_.submit(std::move(work), std::move(deliver));
     }
 
-    void submit_finish(const std::shared_ptr<Entry>& e) {
-        pool_.submit(nullptr, [this, e] { finish_entry(*e); });
+    bool write_local_header(Entry& e) {
+        e.local_offset = sink_->tell();
+        if (!put(local_header(e))) return false;
+        if (e.encrypted) {
+            put(e.aes->salt, sizeof e.aes->salt);
+            put(e.aes->verifier, sizeof e.aes->verifier);
+            e.compressed += 18;
+        }
+        return ok_;
+    }
+
+    bool write_piece(Entry& e, Piece& piece) {
+        if (e.encrypted && !encrypt(*e.aes, piece.out.data(), piece.out.size())) {
+            ok_ = false;
+            return false;
+        }
+        if (!put(piece.out)) return false;
+        e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, piece.crc, static_cast<z_off_t>(piece.length)));
+        e.uncompressed += piece.length;
+        e.compressed += piece.out.size();
+        return true;
     }
 
     void finish_entry(Entry& e) {
@@ -257,6 +265,7 @@ private:
     packer::Result result_;
     bool ok_ = true;
     std::vector<std::shared_ptr<Entry>> entries_;
+    Bytes scratch_;  // the producer's read buffer
     // Last member: destroyed first, so no job outlives what it refers to.
     pcompress::OrderedPool pool_;
 };

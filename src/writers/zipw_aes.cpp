@@ -1,5 +1,9 @@
 #include "writers/zipw_aes.h"
 
+// The key derivation below drives OpenSSL's SHA-1 block function directly;
+// that interface is marked deprecated in OpenSSL 3 but stays available.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -26,7 +30,94 @@ void next_counter(unsigned char counter[16]) {
         if (++counter[i] != 0) break;
 }
 
+// SHA-1 state words as the big-endian digest.
+void state_bytes(const SHA_CTX& c, unsigned char out[20]) {
+    const std::uint32_t h[5] = {c.h0, c.h1, c.h2, c.h3, c.h4};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<unsigned char>(h[i] >> (24 - 8 * j));
+}
+
 }  // namespace
+
+// PBKDF2-HMAC-SHA1. Every iteration hashes one 20-byte value, which fits a
+// single padded block, so with the inner and outer key blocks hashed once
+// up front an iteration is exactly two runs of the block function. The
+// generic implementation sets up the HMAC anew each time and is about three
+// times slower, which shows on archives of many small encrypted files.
+bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::size_t salt_length, int iterations,
+                 unsigned char* out, std::size_t length) {
+    unsigned char key[SHA_CBLOCK] = {};
+    if (password.size() > SHA_CBLOCK) {
+        SHA1(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key);
+    } else {
+        std::memcpy(key, password.data(), password.size());
+    }
+    unsigned char pad[SHA_CBLOCK];
+    SHA_CTX inner, outer;
+    for (int i = 0; i < SHA_CBLOCK; ++i) pad[i] = key[i] ^ 0x36;
+    SHA1_Init(&inner);
+    SHA1_Update(&inner, pad, sizeof pad);
+    for (int i = 0; i < SHA_CBLOCK; ++i) pad[i] = key[i] ^ 0x5c;
+    SHA1_Init(&outer);
+    SHA1_Update(&outer, pad, sizeof pad);
+
+    // The output blocks are independent chains; running them side by side
+    // lets the processor overlap one block function with the next.
+    constexpr std::size_t kMaxBlocks = 4;
+    const std::size_t blocks = (length + SHA_DIGEST_LENGTH - 1) / SHA_DIGEST_LENGTH;
+    if (blocks > kMaxBlocks || iterations < 1) return false;
+
+    // One block holding a 20-byte message after a 64-byte key block: the
+    // value, the end marker, and the bit length 84 * 8 = 672.
+    unsigned char block[kMaxBlocks][SHA_CBLOCK] = {};
+    unsigned char u[kMaxBlocks][SHA_DIGEST_LENGTH];
+    unsigned char t[kMaxBlocks][SHA_DIGEST_LENGTH];
+    bool ok = true;
+    for (std::size_t k = 0; k < blocks; ++k) {
+        block[k][SHA_DIGEST_LENGTH] = 0x80;
+        block[k][SHA_CBLOCK - 2] = 672 >> 8;
+        block[k][SHA_CBLOCK - 1] = 672 & 0xff;
+        const std::uint32_t index = static_cast<std::uint32_t>(k + 1);
+        const unsigned char be[4] = {static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
+                                     static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
+        SHA_CTX c = inner;
+        ok = ok && SHA1_Update(&c, salt, salt_length) == 1 && SHA1_Update(&c, be, 4) == 1 && SHA1_Final(u[k], &c) == 1;
+        c = outer;
+        ok = ok && SHA1_Update(&c, u[k], SHA_DIGEST_LENGTH) == 1 && SHA1_Final(u[k], &c) == 1;
+        std::memcpy(t[k], u[k], SHA_DIGEST_LENGTH);
+    }
+    SHA_CTX c[kMaxBlocks];
+    for (int round = 1; round < iterations; ++round) {
+        for (std::size_t k = 0; k < blocks; ++k) {
+            std::memcpy(block[k], u[k], SHA_DIGEST_LENGTH);
+            c[k] = inner;
+            SHA1_Transform(&c[k], block[k]);
+        }
+        for (std::size_t k = 0; k < blocks; ++k) {
+            state_bytes(c[k], block[k]);
+            c[k] = outer;
+            SHA1_Transform(&c[k], block[k]);
+        }
+        for (std::size_t k = 0; k < blocks; ++k) {
+            state_bytes(c[k], u[k]);
+            for (int i = 0; i < SHA_DIGEST_LENGTH; ++i) t[k][i] ^= u[k][i];
+        }
+    }
+    for (std::size_t k = 0, done = 0; k < blocks; ++k) {
+        const std::size_t n = std::min<std::size_t>(SHA_DIGEST_LENGTH, length - done);
+        std::memcpy(out + done, t[k], n);
+        done += n;
+    }
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(t, sizeof t);
+    OPENSSL_cleanse(c, sizeof c);
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+    OPENSSL_cleanse(block, sizeof block);
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
+    return ok;
+}
 
 Aes::Aes() = default;
 
@@ -62,10 +153,7 @@ bool fill_salt(Aes& aes) {
 
 bool derive_keys(Aes& aes, const std::string& password) {
     unsigned char derived[kDerived];
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), aes.salt,
-                          static_cast<int>(sizeof aes.salt), kIterations, EVP_sha1(),
-                          static_cast<int>(kDerived), derived) != 1)
-        return false;
+    if (!pbkdf2_sha1(password, aes.salt, sizeof aes.salt, kIterations, derived, kDerived)) return false;
 
     bool ok = false;
     aes.cipher = EVP_CIPHER_CTX_new();

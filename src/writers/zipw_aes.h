@@ -29,6 +29,10 @@ struct Aes {
     unsigned char verifier[2] = {};
 };
 
+// PBKDF2 with HMAC-SHA1 (RFC 8018), `length` bytes (at most 80) into `out`.
+bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::size_t salt_length, int iterations,
+                 unsigned char* out, std::size_t length);
+
 // Fills the salt from the system's random source.
 bool fill_salt(Aes& aes);
 

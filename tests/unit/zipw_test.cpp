@@ -6,6 +6,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <openssl/evp.h>
+
+#include "writers/zipw_aes.h"
 #include "zipw_fixture.h"
 
 using namespace zipwtest;
@@ -229,6 +232,34 @@ TEST(ZipWriter, PasswordEncryptsFilesOnly) {
     const Central& c2 = a2.entries[1];
     ASSERT_EQ(c1.method, 99);
     EXPECT_NE(zip.substr(local_at(zip, c1.offset).data, 16), again.substr(local_at(again, c2.offset).data, 16));
+}
+
+// The key derivation against a published vector and against OpenSSL's own
+// PBKDF2, across the HMAC key-length boundary and output lengths that end
+// inside a block.
+TEST(ZipWriter, KeyDerivationMatchesPbkdf2) {
+    unsigned char out[66];
+    const std::string salt = "salt";
+    ASSERT_TRUE(zipw::detail::pbkdf2_sha1("password", reinterpret_cast<const unsigned char*>(salt.data()),
+                                          salt.size(), 2, out, 20));
+    const unsigned char rfc6070[20] = {0xea, 0x6c, 0x01, 0x4d, 0xc7, 0x2d, 0x6f, 0x8c, 0xcd, 0x1e,
+                                       0xd9, 0x2a, 0xce, 0x1d, 0x41, 0xf0, 0xd8, 0xde, 0x89, 0x57};
+    EXPECT_EQ(std::memcmp(out, rfc6070, 20), 0);
+
+    const unsigned char salt16[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (const std::string& password : {std::string("x"), std::string("Möhre 123!"), std::string(64, 'k'),
+                                        std::string(65, 'k'), std::string(200, 'z')}) {
+        for (const std::size_t length : {std::size_t{2}, std::size_t{20}, std::size_t{66}}) {
+            SCOPED_TRACE(password.size());
+            unsigned char want[66];
+            ASSERT_EQ(PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt16, 16, 1000,
+                                        EVP_sha1(), static_cast<int>(length), want),
+                      1);
+            std::memset(out, 0, sizeof out);
+            ASSERT_TRUE(zipw::detail::pbkdf2_sha1(password, salt16, 16, 1000, out, length));
+            EXPECT_EQ(std::memcmp(out, want, length), 0);
+        }
+    }
 }
 
 // Lowered limits reach every ZIP64 record without writing gigabytes.
