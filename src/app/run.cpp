@@ -41,6 +41,10 @@ void set_hints() {
 void prepare_environment() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::string(driver) == "x11") setenv("GDK_BACKEND", "x11", 1);
+    // Without a graphics card Mesa draws on the processor with a pool of
+    // threads that it wakes for every frame; for windows this small the
+    // wake-ups cost more than they save. A value the user set stays.
+    setenv("LP_NUM_THREADS", "0", 0);
     // Whatever a library did to the locale, numbers keep their '.'.
     std::setlocale(LC_NUMERIC, "C");
 }
