@@ -1,6 +1,7 @@
-// The ZIP writer's producer: reads the inputs, queues one job per piece of
-// data on the ordered pool (the first also writes the entry's local header,
-// the last finishes it), and writes the central directory.
+// The ZIP writer's producer: reads the inputs, queues the pieces of their
+// data on the ordered pool (an entry's first piece also writes its local
+// header, its last one finishes it; whole small entries share a slot), and
+// writes the central directory.
 #include "writers/zipw.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -26,13 +28,19 @@ namespace {
 
 constexpr std::size_t kPiece = 1024 * 1024;
 constexpr std::size_t kWindow = 32768;
+// A slot of whole small entries is sent once it holds about a piece's worth
+// of work: its bytes, plus a share for each entry and for each key
+// derivation (about as long as deflating 16 KiB).
+constexpr std::size_t kEntryWeight = 512;
+constexpr std::size_t kKeyWeight = 16384;
+constexpr std::size_t kBatchEntries = 256;
 
 using Shared = std::shared_ptr<const Bytes>;
 
 // Reads up to one piece into `scratch` (allocated once per archive) and
 // returns an exact-size copy, so a small file costs no more than its bytes.
-// A read error ends the data like the end of file.
-std::shared_ptr<Bytes> read_block(int fd, Bytes& scratch) {
+// A read error ends the data and leaves its number in `error`.
+std::shared_ptr<Bytes> read_block(int fd, Bytes& scratch, int& error) {
     if (scratch.size() < kPiece) scratch.resize(kPiece);
     std::size_t got = 0;
     while (got < kPiece) {
@@ -42,20 +50,31 @@ std::shared_ptr<Bytes> read_block(int fd, Bytes& scratch) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
+            if (n < 0) error = errno;
             break;
         }
     }
     return std::make_shared<Bytes>(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(got));
 }
 
-// Opens a regular file for reading; anything else (a FIFO, a device, a file
-// replaced by one since it was collected) counts as unreadable, so packing
-// never blocks on it or reads without end.
-int open_regular(const std::string& path) {
+// Opens a regular file for reading. A file that cannot be opened gives -1
+// with the reason in `error`; anything but a regular file (a FIFO, a device,
+// a file replaced by one since it was collected) gives -1 with `error` 0 and
+// is stored without data, so packing never blocks on it or reads without end.
+int open_regular(const std::string& path, int& error) {
+    error = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
     }
@@ -74,6 +93,7 @@ public:
             if (progress_.cancel.load() || !ok_) break;
             add(item);
         }
+        if (!progress_.cancel.load() && ok_) flush_batch();
         pool_.finish();
         if (progress_.cancel.load()) {
             result_.cancelled = true;
@@ -137,17 +157,30 @@ private:
     void add_file_data(const Item& item, const std::shared_ptr<Entry>& e) {
         const bool deflate = e->method == 8;
         bool any = false;
-        const int fd = open_regular(item.src);
+        int error = 0;
+        const int fd = open_regular(item.src, error);
+        if (error != 0) {
+            input_failed(item, error);
+            return;
+        }
         if (fd >= 0) {
             Bytes window;
-            std::shared_ptr<Bytes> block = read_block(fd, scratch_);
-            while (!block->empty()) {
+            std::shared_ptr<Bytes> block = read_block(fd, scratch_, error);
+            while (!block->empty() || error != 0) {
+                if (error != 0) {
+                    input_failed(item, error);
+                    break;
+                }
                 if (progress_.cancel.load() || !ok_) break;
                 std::shared_ptr<Bytes> next;
                 bool last = block->size() < kPiece;
                 if (!last) {
-                    next = read_block(fd, scratch_);
+                    next = read_block(fd, scratch_, error);
                     last = next->empty();
+                    if (error != 0) {
+                        input_failed(item, error);
+                        break;
+                    }
                 }
                 Shared dict = window.empty() ? nullptr : std::make_shared<const Bytes>(window);
                 if (block->size() >= kWindow) {
@@ -165,33 +198,83 @@ private:
             }
             ::close(fd);
         }
-        if (any) return;
+        if (any || !ok_) return;
         // Nothing read: a deflate entry still needs a complete deflate
         // stream; a stored one has no data at all.
         submit_piece(e, deflate ? std::make_shared<const Bytes>() : nullptr, nullptr, true, true);
     }
 
-    // One slot of the pool for one piece of an entry's data (`data` null:
-    // the entry has none). The first slot derives the keys on the worker and
-    // writes the local header before its data; the last one finishes the
-    // entry.
+    // An input that was collected but cannot be read now fails the archive:
+    // an entry without the file's data would be a silent loss.
+    void input_failed(const Item& item, int error) {
+        ok_ = false;
+        if (result_.detail.empty()) result_.detail = item.name + ": " + std::strerror(error);
+    }
+
+    // One piece of an entry's data (`data` null: the entry has none). The
+    // first piece also derives the entry's keys on the worker and writes its
+    // local header before the data; the last one finishes the entry.
+    struct Job {
+        std::shared_ptr<Entry> e;
+        Shared data;
+        Shared dict;
+        bool first = false;
+        bool last = false;
+        bool has_data = false;
+        bool derived = true;
+        Piece piece;
+    };
+    using Batch = std::vector<Job>;
+
     void submit_piece(const std::shared_ptr<Entry>& e, Shared data, Shared dict, bool first, bool last) {
-        auto piece = std::make_shared<Piece>();
-        auto derived = std::make_shared<bool>(true);
-        const bool deflate = e->method == 8;
-        auto work = [e, data, dict, piece, derived, deflate, first, last, level = level_,
-                     &password = password_] {
-            if (first && e->encrypted) *derived = derive_keys(*e->aes, password);
-            if (!data) return;
+        const bool has_data = data != nullptr;
+        Job job{e, std::move(data), std::move(dict), first, last, has_data, true, Piece{}};
+        if (first && last) {
+            // A whole entry in one piece (a small file, a folder, a link)
+            // joins the batch: one slot of the pool then carries about as
+            // much work as one piece of a large file, and with the queue
+            // bounded both workers stay busy on folders of many small files.
+            batch_weight_ += kEntryWeight + (job.data ? job.data->size() : 0) + (e->encrypted ? kKeyWeight : 0);
+            batch_.push_back(std::move(job));
+            if (batch_weight_ >= kPiece || batch_.size() >= kBatchEntries) flush_batch();
+            return;
+        }
+        flush_batch();
+        Batch one;
+        one.push_back(std::move(job));
+        submit_batch(std::move(one));
+    }
+
+    void flush_batch() {
+        if (batch_.empty()) return;
+        submit_batch(std::move(batch_));
+        batch_.clear();
+        batch_weight_ = 0;
+    }
+
+    void submit_batch(Batch jobs) {
+        auto shared = std::make_shared<Batch>(std::move(jobs));
+        auto work = [shared, level = level_, &password = password_] {
             static const Bytes kNone;
-            compress_piece(*data, dict ? *dict : kNone, level, deflate, last, *piece);
+            for (Job& job : *shared) {
+                if (job.first && job.e->encrypted) job.derived = derive_keys(*job.e->aes, password);
+                if (!job.has_data) continue;
+                compress_piece(*job.data, job.dict ? *job.dict : kNone, level, job.e->method == 8, job.last,
+                               job.piece);
+                // The input is no longer needed once it is compressed.
+                job.data.reset();
+                job.dict.reset();
+            }
         };
-        auto deliver = [this, e, piece, derived, first, last, has_data = data != nullptr] {
-            if (!*derived || !piece->ok) ok_ = false;
-            if (!ok_) return;
-            if (first && !write_local_header(*e)) return;
-            if (has_data && !write_piece(*e, *piece)) return;
-            if (last) finish_entry(*e);
+        auto deliver = [this, shared] {
+            for (Job& job : *shared) {
+                if (!job.derived || !job.piece.ok) ok_ = false;
+                if (!ok_) return;
+                Entry& e = *job.e;
+                if (job.first && !write_local_header(e)) return;
+                if (job.has_data && !write_piece(e, job.piece)) return;
+                if (job.last) finish_entry(e);
+            }
         };
         pool_.submit(std::move(work), std::move(deliver));
     }
@@ -266,6 +349,8 @@ private:
     bool ok_ = true;
     std::vector<std::shared_ptr<Entry>> entries_;
     Bytes scratch_;  // the producer's read buffer
+    Batch batch_;    // whole small entries waiting for their slot
+    std::size_t batch_weight_ = 0;
     // Last member: destroyed first, so no job outlives what it refers to.
     pcompress::OrderedPool pool_;
 };

@@ -382,9 +382,9 @@ TEST(ZipWriter, IncompressibleFileJustBelowTheThresholdStillFits) {
     }
 }
 
-// Shrunk, grown (within limits), vanished and special files are stored as
-// read, without an error.
-TEST(ZipWriter, ChangedOrUnreadableInputsAreStoredAsRead) {
+// Shrunk, grown (within limits) and special files are stored as read,
+// without an error.
+TEST(ZipWriter, ChangedOrSpecialInputsAreStoredAsRead) {
     TempDir d;
     testutil::write(d / "geschrumpft.txt", "nur noch wenig");
     testutil::write(d / "gewachsen.txt", sample(3000, 4));
@@ -395,30 +395,54 @@ TEST(ZipWriter, ChangedOrUnreadableInputsAreStoredAsRead) {
     collect(d / "rohr", "rohr", items);
     items[0].size = 5000;
     items[1].size = 0;
-    zipw::Item gone = items[0];
-    gone.src = d / "verschwunden.txt";
-    gone.name = "verschwunden.txt";
-    items.push_back(gone);
+    items[2].size = 100;  // as if it had been a file of 100 bytes
 
     for (const std::string password : {"", "geheim"}) {
         SCOPED_TRACE(password);
         const packer::Result r = write_zip(items, d / "c.zip", 6, password, 2);
         ASSERT_TRUE(r.ok) << r.error << " " << r.detail;
-        EXPECT_EQ(r.entries, 4);
+        EXPECT_EQ(r.entries, 3);
         const std::string zip = testutil::read(d / "c.zip");
         const Archive a = parse(zip);
-        ASSERT_EQ(a.entries.size(), 4u);
+        ASSERT_EQ(a.entries.size(), 3u);
         EXPECT_EQ(a.entries[0].usize, 14u);
         EXPECT_EQ(a.entries[1].usize, 3000u);
         EXPECT_EQ(a.entries[2].usize, 0u);
-        EXPECT_EQ(a.entries[3].usize, 0u);
         if (!password.empty()) continue;
         EXPECT_EQ(content(zip, a.entries[0]), "nur noch wenig");
         EXPECT_TRUE(content(zip, a.entries[1]) == testutil::read(d / "gewachsen.txt"));
         EXPECT_EQ(a.entries[1].method, 0);  // collected empty: stored
-        EXPECT_EQ(a.entries[3].method, 8);  // a complete, empty deflate stream
-        EXPECT_EQ(content(zip, a.entries[3]), "");
-        EXPECT_EQ(a.entries[3].crc, 0u);
+        EXPECT_EQ(a.entries[2].method, 8);  // a complete, empty deflate stream
+        EXPECT_EQ(content(zip, a.entries[2]), "");
+        EXPECT_EQ(a.entries[2].crc, 0u);
+    }
+}
+
+// A collected file that is gone (or cannot be read) when its turn comes
+// fails the archive with err.write and names the file: an empty entry in its
+// place would lose its data without a word. Files after it are not read.
+TEST(ZipWriter, InputThatCannotBeReadFailsTheArchive) {
+    TempDir d;
+    testutil::write(d / "vorher.txt", sample(200000, 1));
+    testutil::write(d / "nachher.txt", "x");
+    std::vector<zipw::Item> items;
+    collect(d / "vorher.txt", "vorher.txt", items);
+    zipw::Item gone = items[0];
+    gone.src = d / "verschwunden.txt";
+    gone.name = "Ordner/verschwunden.txt";
+    items.push_back(gone);
+    collect(d / "nachher.txt", "nachher.txt", items);
+
+    for (const std::string password : {"", "geheim"}) {
+        SCOPED_TRACE(password);
+        packer::Progress progress;
+        const packer::Result r = write_zip(items, d / "c.zip", 6, password, 2, nullptr, &progress);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "err.write");
+        EXPECT_EQ(r.detail, "Ordner/verschwunden.txt: " + std::string(std::strerror(ENOENT)));
+        EXPECT_LT(r.entries, 2);
+        EXPECT_EQ(progress.done.load(), 200000u);
+        EXPECT_FALSE(fs::exists(d / "c.zip"));
     }
 }
 
