@@ -4,6 +4,9 @@
 # over a measuring window and prints the share of one core it used, for the
 # program and for the X server beside it.
 #   bench/idle_cost.sh [seconds (default 20)] [--wm]
+# For the floor beneath it (SDL, GL and X for an empty loop of the same
+# rate): cmake --build build --target idle_floor, then run this script with
+# HOKI_BIN=build/idle_floor.
 # Environment: HOKI_BIN (default build/hoppelkiste), HOKI_IDLE_SETTLE
 # (seconds before measuring, default 6), HOKI_IDLE_THREADS=1 (CPU time per
 # thread as well). Extra environment for the program
