@@ -44,4 +44,13 @@ expect_rc 2 "--unpack without target" "$bin" --unpack "$t/a.zip"
 expect_rc 2 "--unpack alone" "$bin" --unpack
 [ ! -e "$t/o" ] || { echo "FAIL: misuse wrote output"; fail=1; }
 
+# An input that cannot be read when its turn comes (reading the process's own
+# memory at offset 0 fails with EIO) fails the ZIP with the file's name and
+# leaves no archive behind.
+if [ -r /proc/self/mem ]; then
+  expect_rc 1 "--pack of an unreadable input" env HOKI_LANG=de "$bin" --pack "$t/mem.zip" /proc/self/mem --format zip
+  if ! grep -q '^Fehler: .*(mem: ' "$t/err"; then echo "FAIL: no error naming the input"; cat "$t/err"; fail=1; fi
+  ls "$t"/mem.zip* > /dev/null 2>&1 && { echo "FAIL: a failed ZIP left a file"; fail=1; }
+fi
+
 exit $fail
