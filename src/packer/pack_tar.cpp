@@ -180,8 +180,14 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
         std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
         archive_entry_copy_sourcepath(entry.get(), item.src.c_str());
         archive_entry_copy_pathname(entry.get(), item.src.c_str());
-        if (archive_read_disk_entry_from_file(disk.get(), entry.get(), -1, nullptr) < ARCHIVE_WARN)
-            continue;  // vanished or unreadable since it was found
+        if (archive_read_disk_entry_from_file(disk.get(), entry.get(), -1, nullptr) < ARCHIVE_WARN) {
+            // Gone or unreadable since it was found: an archive without it
+            // would report success for data it does not hold.
+            const int code = archive_errno(disk.get());
+            fail(result, "err.write", item.name + ": " + (code > 0 ? std::strerror(code) : err_text(disk.get())));
+            failed = true;
+            break;
+        }
         archive_entry_set_pathname_utf8(entry.get(), item.name.c_str());
         archive_entry_set_uid(entry.get(), 0);
         archive_entry_set_gid(entry.get(), 0);
@@ -199,9 +205,11 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
         if (archive_entry_filetype(entry.get()) == AE_IFREG && size > 0) {
             std::unique_ptr<std::FILE, FileClose> f(std::fopen(item.src.c_str(), "rb"));
             if (!f) {
-                // Gone since: the header stays and the library fills the data.
-                progress.done.fetch_add(static_cast<std::uint64_t>(size));
-                continue;
+                // The header is written: without the data the library would
+                // fill the entry with zeros and the archive would look sound.
+                fail(result, "err.write", item.name + ": " + std::strerror(errno));
+                failed = true;
+                break;
             }
             // Never more than the header announced: a file that grows while
             // being packed must not keep the loop busy.
@@ -210,7 +218,16 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
                 if (progress.cancel.load()) break;
                 const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
                 const std::size_t n = std::fread(buffer.get(), 1, want, f.get());
-                if (n == 0) break;
+                if (n == 0) {
+                    // A read error, or a file that shrank after its header
+                    // was written: the rest would be zeros in the archive.
+                    fail(result, "err.write",
+                         item.name + ": " +
+                             (std::ferror(f.get()) ? std::string(std::strerror(errno))
+                                                   : std::string("Datei waehrend des Packens geschrumpft")));
+                    failed = true;
+                    break;
+                }
                 if (archive_write_data(w.get(), buffer.get(), n) < 0) {
                     fail(result, "err.write", item.name + ": " + err_text(w.get()));
                     failed = true;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -57,6 +58,8 @@ public:
 
     bool ok() const { return ok_; }
     bool encode_failed() const { return encode_failed_; }
+    // The input that could not be read, with the reason; empty otherwise.
+    const std::string& input_error() const { return input_error_; }
     std::uint64_t packed() const { return packed_; }
     void fail() { ok_ = false; }
 
@@ -71,14 +74,24 @@ public:
             return;
         }
         // Opened without blocking and checked: a pipe or device among the
-        // inputs must neither hang the writer nor feed it endless data.
+        // inputs must neither hang the writer nor feed it endless data. A
+        // file that is gone or cannot be read fails the archive, which
+        // would otherwise hold an empty or cut entry in its place.
         Fd fd(::open(item.src.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (fd.get() < 0) return;
+        if (fd.get() < 0) {
+            input_failed(item, errno);
+            return;
+        }
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+        if (::fstat(fd.get(), &st) != 0) {
+            input_failed(item, errno);
+            return;
+        }
+        if (!S_ISREG(st.st_mode)) return;
         while (ok_ && !progress_.cancel.load()) {
             const ssize_t n = ::read(fd.get(), read_buffer_.data(), read_buffer_.size());
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) input_failed(item, errno);
             if (n <= 0) break;
             take(read_buffer_.data(), static_cast<std::size_t>(n), rec);
             progress_.done.fetch_add(static_cast<std::uint64_t>(n));
@@ -112,6 +125,11 @@ public:
     }
 
 private:
+    void input_failed(const zipw::Item& item, int error) {
+        ok_ = false;
+        if (input_error_.empty()) input_error_ = item.name + ": " + std::strerror(error);
+    }
+
     void take(const unsigned char* data, std::size_t length, FileRec& rec) {
         rec.crc = static_cast<std::uint32_t>(crc32(rec.crc, data, static_cast<uInt>(length)));
         rec.size += length;
@@ -155,6 +173,7 @@ private:
     std::uint64_t packed_ = 0;
     bool ok_ = true;
     bool encode_failed_ = false;
+    std::string input_error_;
     // Last, so that it is destroyed first: its workers finish while the
     // rest is still alive.
     pcompress::OrderedPool pool_;
@@ -216,6 +235,7 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
     if (!w.ok()) {
         r.error = "err.write";
         if (w.encode_failed()) r.detail = "LZMA2-Kompression fehlgeschlagen";
+        if (!w.input_error().empty()) r.detail = w.input_error();
         return r;
     }
 

@@ -7,12 +7,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <thread>
 
 #include "packer/hash.h"
 #include "packer/pack.h"
+#include "packer/pack_items.h"
 #include "packer/reader.h"
 #include "test_util.h"
 #include "writers/sink.h"
@@ -291,6 +294,47 @@ TEST(PackTar, SpecialFilesDoNotSpoilThePack) {
     EXPECT_EQ(t.at("mit/a.txt"), "a");
     EXPECT_EQ(t.count("mit/rohr"), 1u);
     EXPECT_EQ(t.count("mit/steckdose"), 0u);
+}
+
+// A collected file that is gone when its turn comes, or that cannot be read
+// to the size its header announced, fails the tar with err.write and names
+// the file: the library would otherwise fill the entry with zeros.
+TEST(PackTar, InputThatCannotBeReadFailsTheArchive) {
+    TempDir d;
+    testutil::write(d / "da.txt", "da");
+    std::vector<packer::packing::Item> found;
+    packer::Progress progress;
+    packer::packing::collect(d / "da.txt", "da.txt", found, packer::packing::Exclusions{}, progress);
+    ASSERT_EQ(found.size(), 1u);
+    packer::packing::Item gone = found[0];
+    gone.src = d / "weg.txt";
+    gone.name = "Ordner/weg.txt";
+
+    struct Case {
+        const char* what;
+        packer::packing::Item item;
+        std::string detail;
+    } const cases[] = {
+        {"gone", gone, "Ordner/weg.txt: " + std::string(std::strerror(ENOENT))},
+        // A kernel attribute file announces 4096 bytes and holds a few: to
+        // the packer it is a file that shrank after its header was written.
+        {"shrunk", {"/sys/kernel/uevent_seqnum", "seqnum", 4096, true},
+         "seqnum: Datei waehrend des Packens geschrumpft"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!exists(c.item.src) && c.item.src.rfind("/sys/", 0) == 0) continue;  // no sysfs here
+        std::string error;
+        auto sink = Sink::open(d / "out.tar", 0, &error);
+        ASSERT_TRUE(sink) << error;
+        packer::Result r;
+        packer::Progress p;
+        const std::vector<packer::packing::Item> items = {found[0], c.item};
+        EXPECT_FALSE(packer::packing::write_tar(items, *sink, Format::Tar, 0, 1, p, r));
+        sink->discard();
+        EXPECT_EQ(r.error, "err.write");
+        EXPECT_EQ(r.detail, c.detail);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -242,30 +244,35 @@ TEST_F(SevenzArchive, ThreadCountIsBounded) {
     EXPECT_EQ(sh("7z t " + q(d / "a.7z")), 0);
 }
 
-// Inputs that cannot be read become empty entries; a pipe must not hang the
-// writer.
-TEST_F(SevenzArchive, UnreadableInputsAreStoredEmpty) {
+// A pipe among the inputs is stored empty and must not hang the writer; a
+// collected file that is gone when its turn comes fails the archive with
+// err.write and its name instead of becoming an empty entry.
+TEST_F(SevenzArchive, PipesAreStoredEmptyVanishedFilesFail) {
     const std::string src = d / "src";
     fs::create_directories(src);
     testutil::write(src + "/da.txt", "vorhanden\n");
     ASSERT_EQ(::mkfifo((src + "/rohr").c_str(), 0644), 0);
     auto items = items_below(src);
-    zipw::Item gone;
-    gone.src = src + "/verschwunden.txt";
-    gone.name = "verschwunden.txt";
-    gone.size = 10;
-    gone.mode = 0100644;
-    items.push_back(gone);
     const packer::Result r = write_archive(items, d / "a.7z", 5, 1);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.entries, 3);
-    EXPECT_TRUE(r.error.empty());
+    EXPECT_EQ(r.entries, 2);
     EXPECT_EQ(sh("7z t " + q(d / "a.7z")), 0);
     const std::string out = d / "out";
-    ASSERT_EQ(sh("7z x -y -o" + q(out) + " " + q(d / "a.7z") + " da.txt verschwunden.txt"), 0);
+    ASSERT_EQ(sh("7z x -y -o" + q(out) + " " + q(d / "a.7z")), 0);
     EXPECT_EQ(testutil::read(out + "/da.txt"), "vorhanden\n");
-    EXPECT_TRUE(testutil::exists(out + "/verschwunden.txt"));
-    EXPECT_EQ(testutil::read(out + "/verschwunden.txt"), "");
+    EXPECT_EQ(testutil::read(out + "/rohr"), "");
+
+    zipw::Item gone;
+    gone.src = src + "/verschwunden.txt";
+    gone.name = "Ordner/verschwunden.txt";
+    gone.size = 10;
+    gone.mode = 0100644;
+    items.insert(items.begin(), gone);
+    const packer::Result failed = write_archive(items, d / "b.7z", 5, 1);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error, "err.write");
+    EXPECT_EQ(failed.detail, "Ordner/verschwunden.txt: " + std::string(std::strerror(ENOENT)));
+    EXPECT_FALSE(testutil::exists(d / "b.7z"));
 }
 
 // A sink that refuses writes from a given byte on, or the final patch.
