@@ -140,9 +140,7 @@ private:
         }
         entries_.push_back(e);
 
-        // An entry's first slot also derives its keys and writes its local
-        // header, its last one finishes it, so a small file takes one slot
-        // of the pool's queue and many of them are in flight at once.
+        // The entry's pieces carry its header and its finish (submit_piece).
         if (link) {
             std::error_code ec;
             const std::string target = std::filesystem::read_symlink(item.src, ec).string();
