@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "store/handles.h"
+
 namespace packer {
 
 namespace {
@@ -17,10 +19,6 @@ struct DigestFree {
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 using Digest = std::unique_ptr<EVP_MD_CTX, DigestFree>;
-
-struct FileClose {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 Digest start(const EVP_MD* md) {
     Digest d(EVP_MD_CTX_new());
@@ -51,7 +49,7 @@ bool hash_files(const std::vector<std::string>& files, std::string* md5, std::st
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
     bool fed = true;
     for (const auto& path : files) {
-        std::unique_ptr<std::FILE, FileClose> f(std::fopen(path.c_str(), "rb"));
+        handles::File f(std::fopen(path.c_str(), "rb"));
         if (!f) return false;
         for (;;) {
             const std::size_t n = std::fread(buffer.get(), 1, kBlock, f.get());

@@ -7,6 +7,7 @@
 #include "packer/hash.h"
 #include "packer/reader.h"
 #include "packer/unpack.h"
+#include "store/handles.h"
 #include "writers/sink.h"
 
 namespace packer {
@@ -14,12 +15,6 @@ namespace packer {
 namespace {
 
 constexpr std::size_t kJoinBlock = 4 * 1024 * 1024;
-
-struct FileClose {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
 
 }  // namespace
 
@@ -50,7 +45,7 @@ Result join(const std::vector<std::string>& volumes, Progress* progress) {
     bool stopped = false;
     bool unreadable = false;
     for (const auto& v : volumes) {
-        std::unique_ptr<std::FILE, FileClose> in(std::fopen(v.c_str(), "rb"));
+        handles::File in(std::fopen(v.c_str(), "rb"));
         if (!in) {
             sink->discard();
             r.error = "err.open";

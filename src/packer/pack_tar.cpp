@@ -15,6 +15,7 @@
 
 #include "packer/pack_items.h"
 #include "packer/reader.h"
+#include "store/handles.h"
 #include "writers/pstream.h"
 #include "writers/sink.h"
 #include "writers/sysinfo.h"
@@ -33,9 +34,6 @@ struct WriterFree {
 };
 struct EntryFree {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
-};
-struct FileClose {
-    void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 // What the library's write callback needs.
@@ -203,7 +201,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
         }
         const std::int64_t size = archive_entry_size(entry.get());
         if (archive_entry_filetype(entry.get()) == AE_IFREG && size > 0) {
-            std::unique_ptr<std::FILE, FileClose> f(std::fopen(item.src.c_str(), "rb"));
+            handles::File f(std::fopen(item.src.c_str(), "rb"));
             if (!f) {
                 // The header is written: without the data the library would
                 // fill the entry with zeros and the archive would look sound.

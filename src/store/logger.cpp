@@ -6,18 +6,16 @@
 #include <memory>
 #include <mutex>
 
+#include "store/handles.h"
+
 namespace logger {
 
 namespace {
 
 constexpr std::size_t kTailLines = 500;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 std::mutex g_m;
-std::unique_ptr<std::FILE, FileCloser> g_f;
+handles::File g_f;
 std::string g_path;
 std::deque<std::string> g_tail;
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "store/handles.h"
 #include "store/logger.h"
 #include "store/paths.h"
 #include "store/savecrypt.h"
@@ -19,26 +20,6 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = 1048576;
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    // True when the descriptor was open and closed without error.
-    bool close() {
-        if (fd_ < 0) return false;
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-
-private:
-    int fd_;
-};
-
 // Wipes a plain text before its memory goes back.
 void wipe(std::string& text) {
     if (!text.empty()) sodium_memzero(text.data(), text.size());
@@ -50,7 +31,7 @@ std::string file() { return paths::config_dir() + "/settings.dat"; }
 // The whole file, when it can be read and is not larger than kMaxFileBytes.
 bool read_file(const std::string& path, std::string* out) {
     out->clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    handles::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.ok()) return false;
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0 || st.st_size < 0 ||
@@ -109,7 +90,7 @@ bool save_steps(const Settings& s, int last_step) {
     const std::string tmp = path + ".tmp";
     const std::string bak = path + ".bak";
 
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    handles::Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.ok()) return false;
     if (last_step <= kTempOpened) return false;
 
@@ -142,7 +123,7 @@ bool save_steps(const Settings& s, int last_step) {
     if (::rename(tmp.c_str(), path.c_str()) != 0) return false;
     if (last_step <= kRenamed) return false;
 
-    Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    handles::Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.ok()) ::fsync(folder.get());
     return true;
 }

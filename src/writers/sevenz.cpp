@@ -3,10 +3,7 @@
 // header and patches the signature header at the start.
 #include "writers/sevenz.h"
 
-#include <fcntl.h>
 #include <lzma.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "store/handles.h"
+#include "writers/input_file.h"
 #include "writers/pool.h"
 #include "writers/sevenz_block.h"
 #include "writers/sevenz_header.h"
@@ -30,21 +29,6 @@ constexpr std::uint64_t kMinBlock = 1 << 20;
 struct BlockOut {
     Bytes bytes;
     bool ok = false;
-};
-
-// Closes a file descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 class Writer {
@@ -73,28 +57,19 @@ public:
             take(reinterpret_cast<const unsigned char*>(target.data()), target.size(), rec);
             return;
         }
-        // Opened without blocking and checked: a pipe or device among the
-        // inputs must neither hang the writer nor feed it endless data. A
-        // file that is gone or cannot be read fails the archive, which
-        // would otherwise hold an empty or cut entry in its place.
-        Fd fd(::open(item.src.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (fd.get() < 0) {
-            input_failed(item, errno);
-            return;
-        }
-        struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) {
-            input_failed(item, errno);
-            return;
-        }
-        if (!S_ISREG(st.st_mode)) return;
+        // A pipe or device among the inputs has no data to pack; a file that
+        // is gone or cannot be read fails the archive, which would otherwise
+        // hold an empty or cut entry in its place.
+        int error = 0;
+        handles::Fd fd(input::open_regular(item.src, error));
+        if (error != 0) input_failed(item, error);
+        if (!fd.ok()) return;
         while (ok_ && !progress_.cancel.load()) {
-            const ssize_t n = ::read(fd.get(), read_buffer_.data(), read_buffer_.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) input_failed(item, errno);
-            if (n <= 0) break;
-            take(read_buffer_.data(), static_cast<std::size_t>(n), rec);
-            progress_.done.fetch_add(static_cast<std::uint64_t>(n));
+            const std::size_t n = input::read_full(fd.get(), read_buffer_.data(), read_buffer_.size(), error);
+            if (error != 0) input_failed(item, error);
+            if (n == 0 || error != 0) break;
+            take(read_buffer_.data(), n, rec);
+            progress_.done.fetch_add(n);
         }
     }
 

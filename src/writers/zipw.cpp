@@ -4,9 +4,6 @@
 // writes the central directory.
 #include "writers/zipw.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "store/handles.h"
+#include "writers/input_file.h"
 #include "writers/pool.h"
 #include "writers/sink.h"
 #include "writers/zipw_aes.h"
@@ -42,43 +41,8 @@ using Shared = std::shared_ptr<const Bytes>;
 // A read error ends the data and leaves its number in `error`.
 std::shared_ptr<Bytes> read_block(int fd, Bytes& scratch, int& error) {
     if (scratch.size() < kPiece) scratch.resize(kPiece);
-    std::size_t got = 0;
-    while (got < kPiece) {
-        const ssize_t n = ::read(fd, scratch.data() + got, kPiece - got);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            if (n < 0) error = errno;
-            break;
-        }
-    }
+    const std::size_t got = input::read_full(fd, scratch.data(), kPiece, error);
     return std::make_shared<Bytes>(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(got));
-}
-
-// Opens a regular file for reading. A file that cannot be opened gives -1
-// with the reason in `error`; anything but a regular file (a FIFO, a device,
-// a file replaced by one since it was collected) gives -1 with `error` 0 and
-// is stored without data, so packing never blocks on it or reads without end.
-int open_regular(const std::string& path, int& error) {
-    error = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-        ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 class Writer {
@@ -156,14 +120,14 @@ private:
         const bool deflate = e->method == 8;
         bool any = false;
         int error = 0;
-        const int fd = open_regular(item.src, error);
+        const handles::Fd fd(input::open_regular(item.src, error));
         if (error != 0) {
             input_failed(item, error);
             return;
         }
-        if (fd >= 0) {
+        if (fd.ok()) {
             Bytes window;
-            std::shared_ptr<Bytes> block = read_block(fd, scratch_, error);
+            std::shared_ptr<Bytes> block = read_block(fd.get(), scratch_, error);
             while (!block->empty() || error != 0) {
                 if (error != 0) {
                     input_failed(item, error);
@@ -173,7 +137,7 @@ private:
                 std::shared_ptr<Bytes> next;
                 bool last = block->size() < kPiece;
                 if (!last) {
-                    next = read_block(fd, scratch_, error);
+                    next = read_block(fd.get(), scratch_, error);
                     last = next->empty();
                     if (error != 0) {
                         input_failed(item, error);
@@ -194,7 +158,6 @@ private:
                 if (last) break;
                 block = std::move(next);
             }
-            ::close(fd);
         }
         if (any || !ok_) return;
         // Nothing read: a deflate entry still needs a complete deflate
