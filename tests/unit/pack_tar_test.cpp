@@ -74,18 +74,13 @@ Tree read_back(const std::string& archive_path, int* entries = nullptr) {
 // crossing the 1 MiB read and gzip chunk borders.
 std::string make_tree(const std::string& root) {
     const std::string src = root + "/Quelle";
-    fs::create_directories(src + "/leer");
+    testutil::awkward_files(src);
     fs::create_directories(src + "/a/b");
-    testutil::write(src + "/.versteckt", "hidden\n");
-    testutil::write(src + "/Grüße ß.txt", "Grüße aus der Packstube\n");
-    testutil::write(src + "/日本語.txt", "テスト\n");
-    testutil::write(src + "/leer.txt", "");
     std::string big(2 * 1024 * 1024 + 999, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = i % 13 == 0 ? static_cast<char>((i * 7919) >> 5) : static_cast<char>('a' + i % 3);
     testutil::write(src + "/a/b/gross.bin", big);
     testutil::write(src + "/a/zwei.bin", big.substr(0, 1024 * 1024));
-    fs::create_symlink("Grüße ß.txt", src + "/verweis");
     fs::create_symlink("a", src + "/ordnerverweis");
     return src;
 }

@@ -22,11 +22,8 @@ using testutil::TempDir;
 
 namespace {
 
-int sh(const std::string& cmd) {
-    return std::system(("export LC_ALL=C.UTF-8; " + cmd + " >/dev/null 2>&1").c_str());
-}
-
-std::string q(const std::string& s) { return "'" + s + "'"; }
+using testutil::q;
+using testutil::sh;
 
 bool have(const char* tool) { return sh(std::string("command -v ") + tool) == 0; }
 
@@ -134,17 +131,13 @@ TEST_F(SevenzArchive, OneFile) {
 
 TEST_F(SevenzArchive, ManyEntriesOfEveryKind) {
     const std::string src = d / "src";
-    fs::create_directories(src + "/Ordner/leer");
+    testutil::awkward_files(src + "/Ordner");
     fs::create_directories(src + "/Ordner/tief");
-    testutil::write(src + "/Ordner/.versteckt", "hidden\n");
-    testutil::write(src + "/Ordner/Grüße ß.txt", "Grüße aus der Packstube\n");
     testutil::write(src + "/Ordner/\xF0\x9F\x90\xB0 Hase.txt", "emoji\n");
-    testutil::write(src + "/Ordner/leer.txt", "");
     testutil::write(src + "/Ordner/tief/gross.bin", mixed(1500000, 2));
     fs::permissions(src + "/Ordner/tief/gross.bin", fs::perms::owner_read | fs::perms::owner_write);
     for (unsigned i = 0; i < 40; ++i)
         testutil::write(src + "/Ordner/tief/klein" + std::to_string(i), mixed(i * 37, 3 + i));
-    fs::create_symlink("Grüße ß.txt", src + "/Ordner/verweis");
     const std::string epoch = src + "/Ordner/alt.txt";
     testutil::write(epoch, "1970\n");
     fs::last_write_time(epoch, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(0)));

@@ -1,6 +1,7 @@
 // Small helpers shared by the unit tests.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,26 @@ private:
 
 inline void write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs a shell command quietly in a UTF-8 locale; its exit status.
+inline int sh(const std::string& cmd) {
+    return std::system(("export LC_ALL=C.UTF-8; " + cmd + " >/dev/null 2>&1").c_str());
+}
+
+// Single-quotes a path for the shell.
+inline std::string q(const std::string& s) { return "'" + s + "'"; }
+
+// The awkward cases every writer and reader must carry, placed in `dir`: an
+// empty folder "leer", a hidden file, non-ASCII names, an empty file and a
+// link "verweis" to one of the files.
+inline void awkward_files(const std::string& dir) {
+    std::filesystem::create_directories(dir + "/leer");
+    write(dir + "/.versteckt", "hidden\n");
+    write(dir + "/Grüße ß.txt", "Grüße aus der Packstube\n");
+    write(dir + "/日本語.txt", "テスト\n");
+    write(dir + "/leer.txt", "");
+    std::filesystem::create_symlink("Grüße ß.txt", dir + "/verweis");
 }
 
 inline std::string read(const std::string& path) {

@@ -14,6 +14,7 @@
 namespace fs = std::filesystem;
 using testutil::differences;
 using testutil::exists;
+using testutil::q;
 using testutil::snapshot;
 using testutil::TempDir;
 
@@ -21,22 +22,16 @@ namespace {
 
 int sh(const std::string& cmd) { return std::system(("set -e; export LC_ALL=C.UTF-8; " + cmd).c_str()); }
 
-std::string q(const std::string& s) { return "'" + s + "'"; }
 
 // A small tree with the awkward cases: empty folder, hidden file, link,
 // non-ASCII names, an empty file, and a file bigger than one read block.
 std::string make_tree(const TempDir& d) {
     const std::string src = d / "src";
-    fs::create_directories(src + "/Ordner/leer");
+    testutil::awkward_files(src + "/Ordner");
     fs::create_directories(src + "/Ordner/tief/er");
-    testutil::write(src + "/Ordner/.versteckt", "hidden\n");
-    testutil::write(src + "/Ordner/Grüße ß.txt", "Grüße aus der Packstube\n");
-    testutil::write(src + "/Ordner/日本語.txt", "テスト\n");
-    testutil::write(src + "/Ordner/leer.txt", "");
     std::string big(1500000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
     testutil::write(src + "/Ordner/tief/er/gross.bin", big);
-    fs::create_symlink("Grüße ß.txt", src + "/Ordner/verweis");
     return src;
 }
 

@@ -30,10 +30,8 @@ namespace fs = std::filesystem;
 // 1975-06-15 12:00:00 UTC.
 constexpr std::int64_t kOldTime = 171979200;
 
-inline int sh(const std::string& cmd) {
-    return std::system(("export LC_ALL=C.UTF-8; " + cmd + " >/dev/null 2>&1").c_str());
-}
-inline std::string q(const std::string& s) { return "'" + s + "'"; }
+using testutil::q;
+using testutil::sh;
 
 using testutil::sample;
 
