@@ -17,15 +17,7 @@ constexpr gpu::RGBA kFurBottom{0.8f, 0.745f, 1.f, 1.f};
 constexpr gpu::RGBA kHeadBottom{0.855f, 0.815f, 1.f, 1.f};
 constexpr gpu::RGBA kInk{0.11f, 0.085f, 0.24f, 1.f};
 
-gpu::RGBA white(float a) { return {1.f, 1.f, 1.f, a}; }
-
 void fur(cairo_t* cr, int h) { set_vgrad(cr, 0, h, kFurTop, kFurBottom); }
-
-void stroke_style(cairo_t* cr, double width) {
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-}
 
 // An eye drawn as one curved stroke: the happy arch and the closed lid.
 void eye_arc(cairo_t* cr, int w, int h, double y_end, double y_ctrl, double width) {

@@ -24,14 +24,6 @@ constexpr gpu::RGBA kSkinB{0.72f, 0.34f, 0.26f, 1.f};
 constexpr gpu::RGBA kWoodA{0.72f, 0.5f, 0.3f, 1.f};
 constexpr gpu::RGBA kWoodB{0.48f, 0.3f, 0.17f, 1.f};
 
-gpu::RGBA white(float a) { return {1.f, 1.f, 1.f, a}; }
-
-void stroke_style(cairo_t* cr, double width) {
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-}
-
 void fill_color(cairo_t* cr, gpu::RGBA c) {
     set_color(cr, c);
     cairo_fill(cr);

@@ -36,6 +36,12 @@ void set_color(cairo_t* cr, gpu::RGBA c) {
     cairo_set_source_rgba(cr, clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a));
 }
 
+void stroke_style(cairo_t* cr, double width) {
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
 void round_rect(cairo_t* cr, double x, double y, double w, double h, double rx, double ry) {
     rx = std::max(0.0, std::min(rx, w * 0.5));
     ry = std::max(0.0, std::min(ry, h * 0.5));

@@ -21,6 +21,12 @@ struct Stop {
 // Source colour, components clamped to [0, 1].
 void set_color(cairo_t* cr, gpu::RGBA c);
 
+// White with alpha a.
+inline gpu::RGBA white(float a) { return {1.f, 1.f, 1.f, a}; }
+
+// Line width `width` with round caps and joins.
+void stroke_style(cairo_t* cr, double width);
+
 // Rectangle (x, y, w, h) with elliptical corners of radii rx (horizontal) and
 // ry (vertical); rx is limited to w/2 and ry to h/2, and with both radii 0 it
 // is a plain rectangle. Clockwise on screen, starting on the left edge.

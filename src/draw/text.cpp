@@ -145,8 +145,6 @@ void set_size(Face* f, int32_t size) {
 
 int32_t size_26_6(float px) { return std::max<int32_t>(1, static_cast<int32_t>(std::lroundf(px * 64.0f))); }
 
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
 void build_chain() {
     g_chain.clear();
     const char* prefix = nullptr;
@@ -156,7 +154,7 @@ void build_chain() {
     else if (g_lang == "zh") prefix = "NotoSansCJKSC";
     std::vector<Face*> preferred;
     for (const auto& f : g_faces) {
-        if (prefix != nullptr && starts_with(f->name, prefix)) preferred.push_back(f.get());
+        if (prefix != nullptr && f->name.starts_with(prefix)) preferred.push_back(f.get());
         else g_chain.push_back(f.get());
     }
     g_chain.insert(g_chain.begin() + std::min<std::size_t>(1, g_chain.size()), preferred.begin(), preferred.end());

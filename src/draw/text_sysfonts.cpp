@@ -14,11 +14,6 @@ const char* const kBroad[] = {"CJK", "DroidSansFallback", "wqy", "Symbols", "Dej
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
-bool ends_with(const std::string& s, const char* tail) {
-    const std::string t(tail);
-    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
 // One folder; a folder that cannot be read is left out without stopping the
 // walk. Symbolic links to folders are not followed, so a loop cannot form.
 void walk(const fs::path& dir, std::vector<std::string>& first, std::vector<std::string>& second,
@@ -54,7 +49,7 @@ std::vector<std::string> default_dirs() {
 
 int classify(const std::string& name) {
     if (name.size() <= 4) return 0;
-    if (!ends_with(name, ".ttf") && !ends_with(name, ".otf") && !ends_with(name, ".ttc")) return 0;
+    if (!name.ends_with(".ttf") && !name.ends_with(".otf") && !name.ends_with(".ttc")) return 0;
     if (contains(name, "Bold") || contains(name, "Italic")) return 0;
     for (const char* part : kBroad) {
         if (contains(name, part)) return 1;

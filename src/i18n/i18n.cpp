@@ -45,10 +45,6 @@ int g_en = english_row();
 int g_lang = g_en;
 std::string g_code = "en";
 
-bool starts_with(const std::string& s, std::string_view prefix) {
-    return std::string_view(s).substr(0, prefix.size()) == prefix;
-}
-
 bool comma_decimal(const std::string& code) {
     for (const char* c : kCommaDecimal) {
         if (code == c) return true;
@@ -89,14 +85,14 @@ void set_language(const std::string& tag) {
     for (char& c : t) {
         if (c == '-') c = '_';
     }
-    if (starts_with(t, "zh")) {
+    if (t.starts_with("zh")) {
         bool traditional = t.find("TW") != std::string::npos || t.find("HK") != std::string::npos ||
                            t.find("MO") != std::string::npos ||
                            t.find("Hant") != std::string::npos;
         t = traditional ? "zh_TW" : "zh";
     }
-    if (t == "no" || t == "nn" || starts_with(t, "no_") || starts_with(t, "nn_")) t = "nb";
-    if (t == "fil" || starts_with(t, "fil_")) t = "tl";
+    if (t == "no" || t == "nn" || t.starts_with("no_") || t.starts_with("nn_")) t = "nb";
+    if (t == "fil" || t.starts_with("fil_")) t = "tl";
 
     std::string_view v(t);
     int row = find_code(v);

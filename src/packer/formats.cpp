@@ -41,10 +41,6 @@ std::string ascii_lower(std::string s) {
     return s;
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Existence without following links; errors count as free.
 bool taken(const std::string& path) {
     struct stat st {};
@@ -82,7 +78,7 @@ Format format_from_name(const std::string& name, bool* ok) {
 std::size_t archive_ext_len(const std::string& name) {
     const std::string lowered = ascii_lower(name);
     for (const char* ext : kArchiveExts)
-        if (ends_with(lowered, ext)) return std::char_traits<char>::length(ext);
+        if (lowered.ends_with(ext)) return std::char_traits<char>::length(ext);
     return 0;
 }
 

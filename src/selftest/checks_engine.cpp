@@ -1,6 +1,5 @@
 #include "selftest/checks_engine.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -18,26 +17,8 @@ namespace selftest {
 
 namespace {
 
-// Prints every path whose description differs; true when none does.
-bool same_tree(const std::string& a, const std::string& b) {
-    const auto sa = snapshot(a);
-    const auto sb = snapshot(b);
-    bool same = true;
-    for (const auto& [path, text] : sa) {
-        const auto it = sb.find(path);
-        if (it == sb.end() || it->second != text) {
-            std::printf("        abweichend: %s\n", path.c_str());
-            same = false;
-        }
-    }
-    for (const auto& [path, text] : sb) {
-        if (!sa.count(path)) {
-            std::printf("        abweichend: %s\n", path.c_str());
-            same = false;
-        }
-    }
-    return same;
-}
+// The two trees on disk, compared.
+bool same_tree(const std::string& a, const std::string& b) { return selftest::same_tree(snapshot(a), snapshot(b)); }
 
 std::uint64_t size_of(const std::string& path) {
     std::error_code ec;

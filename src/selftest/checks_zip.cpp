@@ -1,6 +1,5 @@
 #include "selftest/checks_zip.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -21,25 +20,6 @@ const char* const kWrongPassword = "Fuchsbau#7";
 bool present(const std::string& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
-}
-
-// Compares two snapshots and prints every path that differs.
-bool same_tree(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
-    bool same = true;
-    for (const auto& [path, what] : want) {
-        auto it = got.find(path);
-        if (it == got.end() || it->second != what) {
-            std::printf("        abweichend: %s\n", path.c_str());
-            same = false;
-        }
-    }
-    for (const auto& [path, what] : got) {
-        if (!want.count(path)) {
-            std::printf("        abweichend: %s\n", path.c_str());
-            same = false;
-        }
-    }
-    return same;
 }
 
 }  // namespace

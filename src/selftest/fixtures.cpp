@@ -1,5 +1,6 @@
 #include "selftest/fixtures.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,24 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
             out[rel] = read_file(p.string());
     }
     return out;
+}
+
+bool same_tree(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
+    bool same = true;
+    for (const auto& [path, what] : want) {
+        auto it = got.find(path);
+        if (it == got.end() || it->second != what) {
+            std::printf("        abweichend: %s\n", path.c_str());
+            same = false;
+        }
+    }
+    for (const auto& [path, what] : got) {
+        if (!want.count(path)) {
+            std::printf("        abweichend: %s\n", path.c_str());
+            same = false;
+        }
+    }
+    return same;
 }
 
 std::string make_source_tree(const std::string& root) {
