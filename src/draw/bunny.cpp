@@ -25,14 +25,11 @@ struct Frame {
     float lift = 0.f;
 };
 
-// Painting size in pixels of a part that is `units` of S long.
-int px_of(float units, float S) { return std::max(2, static_cast<int>(std::lround(units * S))); }
-
 // Places one part: painted at (pw, ph) * S, its anchor (ax, ay) at the offset
 // (dx, dy) * S from the ground point, squashed with the frame.
 void part(const Frame& f, const char* key, float pw, float ph, const gpu::Painter& paint, float dx, float dy,
           float angle, float ax, float ay, float psx = 1.f, float psy = 1.f) {
-    const int w = px_of(pw, f.size), h = px_of(ph, f.size);
+    const int w = paint::px_of(pw * f.size), h = paint::px_of(ph * f.size);
     const float X = f.x + dx * f.size * f.sx;
     const float Y = f.y + dy * f.size * f.sy - f.lift;
     gpu::sprite(key, w, h, paint, X, Y, w * f.sx * psx, h * f.sy * psy, angle, ax, ay, 1.f);
@@ -58,13 +55,13 @@ void draw_shadow(const Input& in, const Pose& p) {
     const float S = in.size;
     const float rel = p.lift / S;
     const float a = rel < 0.5f ? 1.f - rel : 0.5f;
-    const int w = px_of(1.25f, S), h = px_of(0.16f, S);
+    const int w = paint::px_of(1.25f * S), h = paint::px_of(0.16f * S);
     gpu::sprite("b-shadow", w, h, paint::shadow, in.x + 0.12f * S * p.sx, in.y, w * a, h * a, 0.f, 0.5f, 0.5f, a);
 }
 
 void draw_box(const Input& in, const Pose& p) {
     const float S = in.size, k = p.box_k;
-    const int n = px_of(0.5f, S);
+    const int n = paint::px_of(0.5f * S);
     const float bx = in.x + in.box_dx * S;
     if (p.box_open)
         gpu::sprite("b-box-open", n, n, paint_box_open, bx, in.y, n * k, n * k, p.box_angle, 0.5f, 0.97f, 1.f);

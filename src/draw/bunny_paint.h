@@ -5,7 +5,13 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace bunny::paint {
+
+// Painting size in pixels of a part `len` pixels long: at least 2.
+inline int px_of(float len) { return std::max(2, static_cast<int>(std::lround(len))); }
 
 // Figure parts.
 void shadow(cairo_t* cr, int w, int h);

@@ -19,7 +19,7 @@ constexpr int kDocW = 64, kDocH = 80;
 constexpr int kStarSize = 64;
 constexpr int kZSize = 64;
 
-int px_of(float len) { return std::max(2, static_cast<int>(std::lround(len))); }
+using paint::px_of;
 
 }  // namespace
 
