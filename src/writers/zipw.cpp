@@ -220,8 +220,10 @@ private:
             for (Job& job : *shared) {
                 if (job.first && job.e->encrypted) job.derived = derive_keys(*job.e->aes, password);
                 if (!job.has_data) continue;
+                // Encrypted entries store no CRC (the authentication code
+                // covers their data), so it is not computed for them.
                 compress_piece(*job.data, job.dict ? *job.dict : kNone, level, job.e->method == 8, job.last,
-                               job.piece);
+                               !job.e->encrypted, job.piece);
                 // The input is no longer needed once it is compressed.
                 job.data.reset();
                 job.dict.reset();
@@ -257,7 +259,8 @@ private:
             return false;
         }
         if (!put(piece.out)) return false;
-        e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, piece.crc, static_cast<z_off_t>(piece.length)));
+        if (!e.encrypted)
+            e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, piece.crc, static_cast<z_off_t>(piece.length)));
         e.uncompressed += piece.length;
         e.compressed += piece.out.size();
         return true;

@@ -90,9 +90,10 @@ struct Piece {
     bool ok = true;             // false when zlib failed
 };
 
-// CRC of `in` and its raw deflate (primed with `dict`, ending with a sync
-// flush unless `last`), or a plain copy when `deflate` is false.
-void compress_piece(const Bytes& in, const Bytes& dict, int level, bool deflate, bool last, Piece& out);
+// CRC of `in` (when `crc` is set; else it stays 0) and its raw deflate
+// (primed with `dict`, ending with a sync flush unless `last`), or a plain
+// copy when `deflate` is false.
+void compress_piece(const Bytes& in, const Bytes& dict, int level, bool deflate, bool last, bool crc, Piece& out);
 
 packer::Result write_with_limits(const std::vector<Item>& items, Sink* sink, int level,
                                  const std::string& password, int threads, packer::Progress* progress,

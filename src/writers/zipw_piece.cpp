@@ -6,9 +6,10 @@
 
 namespace zipw::detail {
 
-void compress_piece(const Bytes& in, const Bytes& dict, int level, bool use_deflate, bool last, Piece& out) {
+void compress_piece(const Bytes& in, const Bytes& dict, int level, bool use_deflate, bool last, bool crc,
+                    Piece& out) {
     out.length = in.size();
-    out.crc = static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), in.data(), in.size()));
+    if (crc) out.crc = static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), in.data(), in.size()));
     if (!use_deflate) {
         out.out = in;
         return;
