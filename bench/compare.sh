@@ -241,6 +241,25 @@ section_zip() {
   side "'$bin' --pack '$work/plain.zip' '$corpus' --format zip --strength 1" "$work/plain.zip" "ours, no password"
   contest
   rows "zip AES corpus"
+  aes_floor
+}
+
+# The least a password can cost on this machine: every encrypted file gets
+# its own salt and keys from PBKDF2-HMAC-SHA1 (1000 iterations, 4 output
+# blocks: 8000 runs of the SHA-1 block function), at the best rate OpenSSL's
+# SHA-1 reaches here. Added to the CPU time of the run without a password and
+# spread over all cores, that gives a lower bound for the time ratio above.
+aes_floor() {
+  command -v openssl > /dev/null && [ "${res_ok[1]}" = 1 ] || return 0
+  local files kbps
+  files=$(find "$corpus" -type f | wc -l)
+  kbps=$(openssl speed -evp sha1 -seconds 1 -bytes 16384 2>/dev/null | awk '$1 == "sha1" { sub(/k$/, "", $2); print $2 }')
+  [ -n "$kbps" ] || return 0
+  awk -v f="$files" -v k="$kbps" -v c="${res_c[1]}" -v t="${res_t[1]}" -v n="$n" 'BEGIN {
+    d = f * 8000 * 64 / (k * 1000)
+    printf "  key derivation alone: %d files x 8000 SHA-1 blocks at %.0f MB/s = %.2f s of CPU;\n", f, k / 1000, d
+    printf "  with the %.2f s of CPU of the run without a password on %d cores: ratio at least %.3f\n", c, n, (c + d) / (n * t)
+  }'
 }
 
 # 7z -----------------------------------------------------------------------

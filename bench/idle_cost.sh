@@ -7,6 +7,10 @@
 # For the floor beneath it (SDL, GL and X for an empty loop of the same
 # rate): cmake --build build --target idle_floor, then run this script with
 # HOKI_BIN=build/idle_floor.
+# HOKI_IDLE_BESIDE=<program> (the floor, say) runs a second program at the
+# same time in a display of its own and prints its figure beside ours: on a
+# machine whose speed drifts from minute to minute only figures taken in the
+# same window compare.
 # Environment: HOKI_BIN (default build/hoppelkiste), HOKI_IDLE_SETTLE
 # (seconds before measuring, default 6), HOKI_IDLE_THREADS=1 (CPU time per
 # thread as well). Extra environment for the program
@@ -33,42 +37,65 @@ cleanup() {
 }
 trap cleanup EXIT
 
-n=$((300 + RANDOM % 200))
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-export DISPLAY=:$n
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xpid=$!
-pids+=("$xpid")
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-if [ "$wm" = --wm ]; then
-  openbox >"$work/wm.log" 2>&1 &
-  pids+=($!)
-  sleep 1
-fi
+# Starts a private Xvfb (and openbox when asked) and in it the program $1 with
+# a home of its own; sets xpid and app.
+launch() {
+  local prog="$1" tag="$2" n
+  n=$((300 + RANDOM % 200))
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb-$tag.log" 2>&1 &
+  xpid=$!
+  pids+=("$xpid")
+  for _ in $(seq 100); do DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  if [ "$wm" = --wm ]; then
+    DISPLAY=":$n" openbox >"$work/wm-$tag.log" 2>&1 &
+    pids+=($!)
+    sleep 1
+  fi
+  local home="$work/home-$tag"
+  mkdir -p "$home/run"
+  chmod 700 "$home/run"
+  DISPLAY=":$n" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" \
+    "$prog" >"$work/app-$tag.out" 2>&1 &
+  app=$!
+  pids+=("$app")
+}
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-"$bin" >"$work/app.out" 2>&1 &
-app=$!
-pids+=("$app")
+launch "$bin" main
+main_x=$xpid main_app=$app
+beside_app=
+if [ -n "${HOKI_IDLE_BESIDE:-}" ]; then
+  [ -x "$HOKI_IDLE_BESIDE" ] || { echo "program not found: $HOKI_IDLE_BESIDE" >&2; exit 2; }
+  launch "$HOKI_IDLE_BESIDE" beside
+  beside_x=$xpid beside_app=$app
+fi
 sleep "$settle"
-kill -0 "$app" 2>/dev/null || { echo "the program ended early:" >&2; cat "$work/app.out" >&2; exit 1; }
+for a in $main_app $beside_app; do
+  kill -0 "$a" 2>/dev/null || { echo "a program ended early:" >&2; cat "$work"/app-*.out >&2; exit 1; }
+done
 
 # CPU time in nanoseconds summed over all threads (the scheduler's own
 # accounting; the clock-tick figures of /proc/<pid>/stat are too coarse for
 # a process that runs in short bursts).
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 per_thread() { for t in /proc/"$1"/task/*; do echo "$(cat "$t/comm") $(cut -d' ' -f1 "$t/schedstat")"; done; }
-[ -n "${HOKI_IDLE_THREADS:-}" ] && per_thread "$app" > "$work/threads0"
-a0=$(cpu_ns "$app") x0=$(cpu_ns "$xpid") t0=$(date +%s.%N)
+[ -n "${HOKI_IDLE_THREADS:-}" ] && per_thread "$main_app" > "$work/threads0"
+a0=$(cpu_ns "$main_app") x0=$(cpu_ns "$main_x") t0=$(date +%s.%N)
+if [ -n "$beside_app" ]; then b0=$(cpu_ns "$beside_app") y0=$(cpu_ns "$beside_x"); fi
 sleep "$secs"
-a1=$(cpu_ns "$app") x1=$(cpu_ns "$xpid") t1=$(date +%s.%N)
+a1=$(cpu_ns "$main_app") x1=$(cpu_ns "$main_x") t1=$(date +%s.%N)
+if [ -n "$beside_app" ]; then b1=$(cpu_ns "$beside_app") y1=$(cpu_ns "$beside_x"); fi
 if [ -n "${HOKI_IDLE_THREADS:-}" ]; then
-  per_thread "$app" | paste -d' ' "$work/threads0" - | awk '{printf "  thread %-16s %8.1f ms\n", $1, ($4 - $2) / 1e6}'
+  per_thread "$main_app" | paste -d' ' "$work/threads0" - | awk '{printf "  thread %-16s %8.1f ms\n", $1, ($4 - $2) / 1e6}'
 fi
 awk -v a=$((a1 - a0)) -v x=$((x1 - x0)) -v t0="$t0" -v t1="$t1" -v wm="${wm:-none}" 'BEGIN {
   t = t1 - t0
   printf "idle over %.1f s (window manager: %s): program %.2f %% of one core, X server %.2f %%\n",
          t, wm == "--wm" ? "openbox" : "none", 100 * a / 1e9 / t, 100 * x / 1e9 / t
 }'
+if [ -n "$beside_app" ]; then
+  awk -v a=$((b1 - b0)) -v x=$((y1 - y0)) -v t0="$t0" -v t1="$t1" -v name="$(basename "$HOKI_IDLE_BESIDE")" 'BEGIN {
+    t = t1 - t0
+    printf "  beside it, %s: %.2f %% of one core, X server %.2f %%\n", name, 100 * a / 1e9 / t, 100 * x / 1e9 / t
+  }'
+fi
