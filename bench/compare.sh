@@ -248,7 +248,9 @@ section_zip() {
 # its own salt and keys from PBKDF2-HMAC-SHA1 (1000 iterations, 4 output
 # blocks: 8000 runs of the SHA-1 block function), at the best rate OpenSSL's
 # SHA-1 reaches here. Added to the CPU time of the run without a password and
-# spread over all cores, that gives a lower bound for the time ratio above.
+# spread over all cores, that gives a lower bound for the time ratio above
+# with the checksum step on both sides (ratio_h; the plain run's CPU time
+# includes its checksum step).
 aes_floor() {
   command -v openssl > /dev/null && [ "${res_ok[1]}" = 1 ] || return 0
   local files kbps
@@ -258,7 +260,8 @@ aes_floor() {
   awk -v f="$files" -v k="$kbps" -v c="${res_c[1]}" -v t="${res_t[1]}" -v n="$n" 'BEGIN {
     d = f * 8000 * 64 / (k * 1000)
     printf "  key derivation alone: %d files x 8000 SHA-1 blocks at %.0f MB/s = %.2f s of CPU;\n", f, k / 1000, d
-    printf "  with the %.2f s of CPU of the run without a password on %d cores: ratio at least %.3f\n", c, n, (c + d) / (n * t)
+    printf "  with the %.2f s of CPU of the run without a password on %d cores: ratio_h at least %.3f" \
+           " (when both runs met the machine at the same speed)\n", c, n, (c + d) / (n * t)
   }'
 }
 
