@@ -79,23 +79,24 @@ done
 # a process that runs in short bursts).
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 per_thread() { for t in /proc/"$1"/task/*; do echo "$(cat "$t/comm") $(cut -d' ' -f1 "$t/schedstat")"; done; }
+# Program and X server, and the same for the one beside when there is one.
+watched=("$main_app" "$main_x")
+[ -n "$beside_app" ] && watched+=("$beside_app" "$beside_x")
 [ -n "${HOKI_IDLE_THREADS:-}" ] && per_thread "$main_app" > "$work/threads0"
-a0=$(cpu_ns "$main_app") x0=$(cpu_ns "$main_x") t0=$(date +%s.%N)
-if [ -n "$beside_app" ]; then b0=$(cpu_ns "$beside_app") y0=$(cpu_ns "$beside_x"); fi
+before=() after=()
+for p in "${watched[@]}"; do before+=("$(cpu_ns "$p")"); done
+t0=$(date +%s.%N)
 sleep "$secs"
-a1=$(cpu_ns "$main_app") x1=$(cpu_ns "$main_x") t1=$(date +%s.%N)
-if [ -n "$beside_app" ]; then b1=$(cpu_ns "$beside_app") y1=$(cpu_ns "$beside_x"); fi
+for p in "${watched[@]}"; do after+=("$(cpu_ns "$p")"); done
+t1=$(date +%s.%N)
 if [ -n "${HOKI_IDLE_THREADS:-}" ]; then
   per_thread "$main_app" | paste -d' ' "$work/threads0" - | awk '{printf "  thread %-16s %8.1f ms\n", $1, ($4 - $2) / 1e6}'
 fi
-awk -v a=$((a1 - a0)) -v x=$((x1 - x0)) -v t0="$t0" -v t1="$t1" -v wm="${wm:-none}" 'BEGIN {
-  t = t1 - t0
-  printf "idle over %.1f s (window manager: %s): program %.2f %% of one core, X server %.2f %%\n",
-         t, wm == "--wm" ? "openbox" : "none", 100 * a / 1e9 / t, 100 * x / 1e9 / t
-}'
+# Share of one core of watched process $1 over the window.
+share() { awk -v d=$((after[$1] - before[$1])) -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.2f", 100 * d / 1e9 / (t1 - t0) }'; }
+echo "idle over $(awk -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.1f", t1 - t0 }') s" \
+     "(window manager: $([ "$wm" = --wm ] && echo openbox || echo none)):" \
+     "program $(share 0) % of one core, X server $(share 1) %"
 if [ -n "$beside_app" ]; then
-  awk -v a=$((b1 - b0)) -v x=$((y1 - y0)) -v t0="$t0" -v t1="$t1" -v name="$(basename "$HOKI_IDLE_BESIDE")" 'BEGIN {
-    t = t1 - t0
-    printf "  beside it, %s: %.2f %% of one core, X server %.2f %%\n", name, 100 * a / 1e9 / t, 100 * x / 1e9 / t
-  }'
+  echo "  beside it, $(basename "$HOKI_IDLE_BESIDE"): $(share 2) % of one core, X server $(share 3) %"
 fi

@@ -259,8 +259,7 @@ private:
             return false;
         }
         if (!put(piece.out)) return false;
-        if (!e.encrypted)
-            e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, piece.crc, static_cast<z_off_t>(piece.length)));
+        e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, piece.crc, static_cast<z_off_t>(piece.length)));
         e.uncompressed += piece.length;
         e.compressed += piece.out.size();
         return true;
