@@ -148,12 +148,11 @@ std::string norm_entry(std::string name) {
 bool is_archive(const std::string& path) {
     if (archive_ext_len(name_of(strip_part(path))) == 0) return false;
     if (!is_regular_follow(path)) return false;
-    ReaderPtr a = new_reader("");
-    if (!a) return false;
-    if (open_archive(a.get(), path, nullptr, nullptr) < ARCHIVE_WARN) return false;
+    const Opened opened = open_reader(path, "");
+    if (!opened.reader) return false;
     archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(a.get(), &entry);
-    return r == ARCHIVE_OK || r == ARCHIVE_EOF || r == ARCHIVE_WARN;
+    const int r = opened.reader->next_header(&entry);
+    return r == ARCHIVE_OK || r == ARCHIVE_EOF;
 }
 
 std::string library_versions() { return archive_version_details(); }

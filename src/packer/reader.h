@@ -12,19 +12,68 @@ struct archive_entry;
 
 namespace packer {
 
+struct ReaderInput;  // what sits below the library (reader.cpp)
+
+// Owner of any library read handle (also the disk reader of packing).
 struct ReaderFree {
     void operator()(archive* a) const;
 };
 using ReaderPtr = std::unique_ptr<archive, ReaderFree>;
 
-// A reader with the gzip, bzip2, xz, lzma, zstd and lz4 filters and the zip,
-// 7zip and tar formats; the password is added when not empty.
-ReaderPtr new_reader(const std::string& password);
+// An archive opened for reading. The library reads from our own input: the
+// volumes of a split set joined into one seekable range.
+class Reader {
+public:
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
-// Opens `path` with 1 MiB blocks; a member of a split set opens the whole set
-// as one stream. Fills the volume names and the summed size when given.
-int open_archive(archive* a, const std::string& path, std::vector<std::string>* volumes,
-                 std::uint64_t* total);
+    archive* get() const { return a_; }
+    // Bytes taken from the archive file(s) so far (compressed bytes).
+    std::uint64_t consumed() const;
+    // Sum of the sizes of all volumes.
+    std::uint64_t total() const;
+    const std::vector<std::string>& volumes() const;
+    // "ZIP", "7Z", "TAR" or "TAR" with a compression suffix (".GZ" …);
+    // empty before the first header was read.
+    std::string label() const;
+
+    // The next entry: ARCHIVE_OK, ARCHIVE_EOF, or ARCHIVE_FATAL for every
+    // kind of problem. A library warning is a problem too: it is how the
+    // library reports a bad checksum or a size that does not add up.
+    int next_header(archive_entry** entry);
+    // The next data block of the current entry, under the same rule:
+    // ARCHIVE_OK with a block, ARCHIVE_EOF after the last one, or
+    // ARCHIVE_FATAL.
+    int data_block(const void** block, std::size_t* size, std::int64_t* offset);
+
+    // The translation key and the detail for the failure just reported by
+    // next_header or data_block (or by the library directly). `encrypted`:
+    // the current entry is encrypted; `password`: a password was given.
+    std::string failure_key(bool encrypted, bool password) const;
+    std::string failure_detail() const;
+
+private:
+    friend struct ReaderOpen;
+    Reader() = default;
+    archive* a_ = nullptr;
+    std::unique_ptr<ReaderInput> in_;
+    std::string own_key_;     // set when we (not the library) found the problem
+    std::string own_detail_;
+};
+
+// Outcome of opening: a reader, or the error key ("err.open", "err.damaged",
+// "err.unsupported", "err.method", "err.7z_encrypted") with its detail.
+struct Opened {
+    std::unique_ptr<Reader> reader;
+    std::string error;
+    std::string detail;
+    std::uint64_t total = 0;  // size of the file(s), also when opening failed
+};
+
+// Opens `path` (a member of a split set opens the whole set) with the zip,
+// 7zip and tar formats; the password is added when not empty.
+Opened open_reader(const std::string& path, const std::string& password);
 
 // Size of a file (links followed), 0 when it cannot be read.
 std::uint64_t size_on_disk(const std::string& path);

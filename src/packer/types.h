@@ -49,6 +49,7 @@ struct Result {
     std::uint64_t bytes_out = 0;
     std::int32_t entries = 0;
     std::int32_t skipped = 0;
+    std::vector<std::string> skipped_names;  // the first few skipped entries
     std::int32_t threads = 1;
     std::vector<std::string> parts;
     std::string md5;

@@ -107,21 +107,20 @@ Result unpack(const std::string& archive_path, const std::string& target, const 
         return r;
     }
 
-    ReaderPtr reader = new_reader(password);
     WriterPtr writer(archive_write_disk_new());
     bool links_checked = false;
     archive_write_disk_set_options(writer.get(), kFlagsBeforeAnyLink);
     archive_write_disk_set_standard_lookup(writer.get());
 
-    std::uint64_t total = 0;
-    if (open_archive(reader.get(), archive_path, nullptr, &total) < ARCHIVE_WARN) {
-        r.detail = err_text(reader.get());
-        r.error = "err.open";
-        p.total.exchange(total);
+    Opened opened = open_reader(archive_path, password);
+    p.total.exchange(opened.total);
+    if (!opened.reader) {
+        r.detail = opened.detail;
+        r.error = opened.error;
         cleanup();
         return r;
     }
-    p.total.exchange(total);
+    std::unique_ptr<Reader>& reader = opened.reader;
 
     const bool filter = selection && !selection->empty();
     std::vector<std::string> wanted;
@@ -133,7 +132,7 @@ Result unpack(const std::string& archive_path, const std::string& target, const 
             r.cancelled = true;
             break;
         }
-        const int h = archive_read_next_header(reader.get(), &entry);
+        const int h = reader->next_header(&entry);
         if (h == ARCHIVE_EOF) {
             writer.reset();
             reader.reset();
@@ -149,8 +148,8 @@ Result unpack(const std::string& archive_path, const std::string& target, const 
             return r;
         }
         if (h < ARCHIVE_WARN) {
-            r.detail = err_text(reader.get());
-            r.error = "err.damaged";
+            r.detail = reader->failure_detail();
+            r.error = reader->failure_key(false, !password.empty());
             break;
         }
         const std::string name = entry_path(entry);
@@ -208,12 +207,12 @@ Result unpack(const std::string& archive_path, const std::string& target, const 
         for (;;) {
             const void* block = nullptr;
             size_t size = 0;
-            la_int64_t offset = 0;
-            const int d = archive_read_data_block(reader.get(), &block, &size, &offset);
+            std::int64_t offset = 0;
+            const int d = reader->data_block(&block, &size, &offset);
             if (d == ARCHIVE_EOF) break;
             if (d < ARCHIVE_WARN) {
-                r.detail = name + ": " + err_text(reader.get());
-                r.error = archive_entry_is_encrypted(entry) ? "err.password" : "err.damaged";
+                r.detail = name + ": " + reader->failure_detail();
+                r.error = reader->failure_key(archive_entry_is_encrypted(entry), !password.empty());
                 stop = true;
                 break;
             }
@@ -223,7 +222,7 @@ Result unpack(const std::string& archive_path, const std::string& target, const 
                 stop = true;
                 break;
             }
-            p.done.exchange(static_cast<std::uint64_t>(archive_filter_bytes(reader.get(), -1)));
+            p.done.exchange(reader->consumed());
             if (p.cancel.load()) {
                 r.cancelled = true;
                 stop = true;

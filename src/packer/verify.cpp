@@ -1,6 +1,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "packer/listing.h"
@@ -16,32 +17,36 @@ bool verify(const std::string& archive_path, const std::string& password, std::u
         if (message) *message = text;
         return false;
     };
-    ReaderPtr reader = new_reader(password);
-    std::uint64_t total = 0;
-    if (open_archive(reader.get(), archive_path, nullptr, &total) < ARCHIVE_WARN)
-        return fail("nicht lesbar: " + err_text(reader.get()));
-    p.total.exchange(total);
+    Opened opened = open_reader(archive_path, password);
+    if (!opened.reader) return fail("nicht lesbar: " + opened.detail);
+    Reader& reader = *opened.reader;
+    p.total.exchange(opened.total);
     p.done.exchange(0);
 
-    std::vector<char> buffer(1024 * 1024);
     std::int32_t files = 0;
     std::uint64_t bytes = 0;
     archive_entry* e = nullptr;
     for (;;) {
         if (p.cancel.load()) return fail("abgebrochen");
-        const int h = archive_read_next_header(reader.get(), &e);
+        const int h = reader.next_header(&e);
         if (h == ARCHIVE_EOF) break;
-        if (h < ARCHIVE_WARN) return fail("Kopf: " + err_text(reader.get()));
+        if (h < ARCHIVE_WARN) return fail("Kopf: " + reader.failure_detail());
         if (archive_entry_filetype(e) == AE_IFREG) ++files;
+        // Holes of a sparse entry count as data, as if it were read whole.
+        std::uint64_t end = 0;
         for (;;) {
-            const la_ssize_t n = archive_read_data(reader.get(), buffer.data(), buffer.size());
-            if (n == 0) break;
-            if (n < 0) return fail("Daten: " + err_text(reader.get()));
-            bytes += static_cast<std::uint64_t>(n);
+            const void* block = nullptr;
+            std::size_t size = 0;
+            std::int64_t offset = 0;
+            const int d = reader.data_block(&block, &size, &offset);
+            if (d == ARCHIVE_EOF) break;
+            if (d != ARCHIVE_OK) return fail("Daten: " + reader.failure_detail());
+            end = std::max<std::uint64_t>(end, static_cast<std::uint64_t>(offset) + size);
         }
-        p.done.exchange(static_cast<std::uint64_t>(archive_filter_bytes(reader.get(), -1)));
+        bytes += end;
+        p.done.exchange(reader.consumed());
     }
-    reader.reset();
+    opened.reader.reset();
     if (bytes != expected_bytes || (expected_files >= 0 && files != expected_files))
         return fail(std::to_string(files) + " Dateien / " + std::to_string(bytes) + " Bytes gelesen, erwartet " +
                     std::to_string(expected_files) + " / " + std::to_string(expected_bytes));

@@ -40,7 +40,7 @@ check_fail "$t/random.zip" "$t/o2" "The archive cannot be opened."
 check_fail "$t/empty.zip" "$t/o3" "The archive cannot be opened."
 check_fail "$t/missing.zip" "$t/o4" "The archive cannot be opened."
 check_fail "$t/enc.zip" "$t/o5" "The archive is encrypted. A password is needed."
-check_fail "$t/enc.zip" "$t/o6" "The archive is encrypted. A password is needed." --password wrong
+check_fail "$t/enc.zip" "$t/o6" "Wrong password" --password wrong
 check_fail "$t/good.tar.gz" "$t/busy" "The file cannot be written here."
 for o in o1 o2 o3 o4 o5 o6; do [ -e "$t/$o" ] && { echo "FAIL: target $o exists"; fail=1; }; done
 [ "$(ls -A "$t/busy")" = keep.txt ] || { echo "FAIL: busy target changed"; fail=1; }

@@ -43,12 +43,13 @@ Tree snapshot(const std::string& root) {
 // The archive as the library reads it back (a split set through its first part).
 Tree read_back(const std::string& archive_path, int* entries = nullptr) {
     Tree out;
-    packer::ReaderPtr a = packer::new_reader("");
-    if (packer::open_archive(a.get(), archive_path, nullptr, nullptr) != ARCHIVE_OK) return out;
+    packer::Opened opened = packer::open_reader(archive_path, "");
+    if (!opened.reader) return out;
+    archive* a = opened.reader->get();
     archive_entry* e = nullptr;
     int count = 0;
     int rc;
-    while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+    while ((rc = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
         ++count;
         std::string name = archive_entry_pathname_utf8(e) ? archive_entry_pathname_utf8(e) : "?";
         while (!name.empty() && name.back() == '/') name.pop_back();
@@ -60,12 +61,12 @@ Tree read_back(const std::string& archive_path, int* entries = nullptr) {
             std::string data;
             char buf[65536];
             la_ssize_t n;
-            while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+            while ((n = archive_read_data(a, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
             if (n < 0) data = "<read error>";
             out[name] = data;
         }
     }
-    if (rc != ARCHIVE_EOF) out["<error>"] = packer::err_text(a.get());
+    if (rc != ARCHIVE_EOF) out["<error>"] = packer::err_text(a);
     if (entries) *entries = count;
     return out;
 }

@@ -183,7 +183,7 @@ TEST(Unpack, FailuresLeaveNoTargetAndNoPartFolder) {
         {d / "empty.zip", d / "t3", "", "err.open"},
         {d / "missing.zip", d / "t4", "", "err.open"},
         {d / "enc.zip", d / "t5", "", "err.password"},
-        {d / "enc.zip", d / "t6", "falsch", "err.password"},
+        {d / "enc.zip", d / "t6", "falsch", "err.password_wrong"},
         {d / "good.tar.gz", d / "busy", "", "err.write"},
     };
     for (const auto& c : cases) {

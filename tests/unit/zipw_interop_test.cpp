@@ -126,7 +126,7 @@ TEST(ZipInterop, AesArchiveOpensWithThePasswordOnly) {
         const std::string out = f.dir / "out_bad";
         const packer::Result r = packer::unpack(zip, out, wrong, nullptr, nullptr);
         EXPECT_FALSE(r.ok) << wrong;
-        EXPECT_EQ(r.error, "err.password") << wrong;
+        EXPECT_EQ(r.error, wrong.empty() ? "err.password" : "err.password_wrong") << wrong;
         EXPECT_FALSE(testutil::exists(out));
         EXPECT_FALSE(testutil::exists(out + ".part"));
     }
