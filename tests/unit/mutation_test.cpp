@@ -23,8 +23,12 @@ struct Case {
     const char* password;
 };
 
-const Case kCases[] = {
-    {"zip", packer::Format::Zip, ""},      {"zip-aes", packer::Format::Zip, "geheim"},
+const Case kZipCases[] = {
+    {"zip", packer::Format::Zip, ""},
+    {"zip-aes", packer::Format::Zip, "geheim"},
+};
+
+const Case kStreamCases[] = {
     {"7z", packer::Format::SevenZ, ""},    {"tar.gz", packer::Format::TarGz, ""},
     {"tar.xz", packer::Format::TarXz, ""}, {"tar.zst", packer::Format::TarZst, ""},
     {"tar.bz2", packer::Format::TarBz2, ""}, {"tar.lz4", packer::Format::TarLz4, ""},
@@ -62,11 +66,12 @@ std::string mutate(const std::string& bytes, std::mt19937& rng) {
 
 }  // namespace
 
-TEST(Mutation, DISABLED_NoDamagedArchiveUnpacksToOtherContent) {
+template <std::size_t N>
+static void no_damaged_archive_unpacks_to_other_content(const Case (&cases)[N]) {
     TempDir d;
     make_tree(d / "src");
     const auto original = testutil::snapshot(d / "src");
-    for (const Case& c : kCases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string archive = d / (std::string("a.") + c.name);
         packer::PackOptions options;
@@ -104,3 +109,7 @@ TEST(Mutation, DISABLED_NoDamagedArchiveUnpacksToOtherContent) {
         for (const auto& e : examples) ADD_FAILURE() << e;
     }
 }
+
+TEST(Mutation, DISABLED_StreamFormats) { no_damaged_archive_unpacks_to_other_content(kStreamCases); }
+
+TEST(Mutation, DISABLED_ZipFormats) { no_damaged_archive_unpacks_to_other_content(kZipCases); }
