@@ -122,8 +122,8 @@ Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry*
     archive_entry_update_pathname_utf8(entry, rel.c_str());
 
     const std::string link = hardlink_name(entry);
+    std::string link_rel;
     if (!link.empty()) {
-        std::string link_rel;
         if (!relative_name(link, &link_rel, &why) || link_rel.empty()) {
             skip(r, name, "Verknuepfung nach draussen nicht entpackt");
             return Step::Next;
@@ -151,6 +151,11 @@ Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry*
     if (!lost.empty()) {
         skip(r, lost, "durch einen Ordner gleichen Namens ersetzt");
         if (r.entries > 0) --r.entries;
+        // The file that went may be the one a hard link points to.
+        if (!link.empty() && !plain_file(link_rel)) {
+            skip(r, name, "Verknuepfung zeigt nicht auf eine entpackte Datei");
+            return Step::Next;
+        }
     }
 
     if (!*links_checked && type == AE_IFLNK) {

@@ -82,12 +82,14 @@ with tarfile.open(os.path.join(base, "r.tar"), "w", format=tarfile.PAX_FORMAT) a
     add(t, "hard-missing", type=tarfile.LNKTYPE, linkname="nowhere")
     add(t, "dir/last.txt", b"2")
     add(t, "hard-ok", type=tarfile.LNKTYPE, linkname="first.txt")
+    add(t, "f", b"file")
+    add(t, "f/x", type=tarfile.LNKTYPE, linkname="f")
 )PY";
     testutil::write(d / "mk.py", script);
     ASSERT_EQ(sh("python3 " + q(d / "mk.py") + " " + q(d.path())), 0);
     const auto r = packer::unpack(d / "r.tar", d / "out", "", nullptr, nullptr);
     ASSERT_TRUE(r.ok) << r.error << " " << r.detail;
-    EXPECT_EQ(r.skipped, 8);
+    EXPECT_EQ(r.skipped, 10);
     EXPECT_EQ(r.skipped_names,
               (std::vector<std::string>{"/abs.txt", "../up.txt", "null", std::string(300, 'n'), "hard-out"}));
     EXPECT_EQ(r.entries, 4);
