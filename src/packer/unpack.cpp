@@ -87,6 +87,14 @@ bool refused_entry(int err) {
     }
 }
 
+// The writer's message with the system's reason when it has one.
+std::string writer_text(archive* writer) {
+    const int err = archive_errno(writer);
+    std::string text = err_text(writer);
+    if (err > 0) text += std::string(" (") + std::strerror(err) + ")";
+    return text;
+}
+
 void skip(Result& r, const std::string& name, const std::string& why) {
     ++r.skipped;
     if (r.skipped_names.size() < kSkippedNamesKept) r.skipped_names.push_back(name);
@@ -166,12 +174,12 @@ Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry*
     const la_int64_t declared = size_known ? archive_entry_size(entry) : -1;
     const int h = archive_write_header(writer, entry);
     if (h == ARCHIVE_FAILED && refused_entry(archive_errno(writer))) {
-        skip(r, name, err_text(writer));
+        skip(r, name, writer_text(writer));
         return Step::Next;
     }
     if (h != ARCHIVE_OK) {
         r.error = "err.write";
-        r.detail = name + ": " + err_text(writer);
+        r.detail = name + ": " + writer_text(writer);
         return Step::Stop;
     }
 
@@ -197,7 +205,7 @@ Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry*
         }
         if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
             r.error = "err.write";
-            r.detail = name + ": " + err_text(writer);
+            r.detail = name + ": " + writer_text(writer);
             return Step::Stop;
         }
         job.p.done.exchange(reader.consumed());
@@ -208,7 +216,7 @@ Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry*
     }
     if (archive_write_finish_entry(writer) != ARCHIVE_OK) {
         r.error = "err.write";
-        r.detail = name + ": " + err_text(writer);
+        r.detail = name + ": " + writer_text(writer);
         return Step::Stop;
     }
     job.p.files.fetch_add(1);
@@ -285,7 +293,7 @@ Result run(const Job& job) {
     // Closing applies the folders' deferred permissions and times.
     if (ok && archive_write_close(writer.get()) != ARCHIVE_OK) {
         r.error = "err.write";
-        r.detail = job.target + ": " + err_text(writer.get());
+        r.detail = job.target + ": " + writer_text(writer.get());
         ok = false;
     }
     writer.reset();

@@ -80,6 +80,7 @@ TEST(UnpackFullDisk, NoSpaceOrNoInodesIsAWriteErrorAndLeavesNothing) {
         const auto r = packer::unpack(d / c.archive, small / "out", "", nullptr, nullptr);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, "err.write") << r.detail;
+        EXPECT_NE(r.detail.find(std::strerror(ENOSPC)), std::string::npos) << r.detail;
         EXPECT_EQ(small.items(), std::vector<std::string>{}) << "neither the target nor a .part folder stays";
     }
 }
