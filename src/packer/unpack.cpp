@@ -127,7 +127,12 @@ Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry*
         return Step::Next;
     }
     archive_entry_set_perm(entry, archive_entry_perm(entry) & 01777);
-    archive_entry_update_pathname_utf8(entry, rel.c_str());
+    // A name without a UTF-8 form (bytes of some other encoding) keeps its
+    // bytes: converting it would fail and lose the entry.
+    if (archive_entry_pathname_utf8(entry))
+        archive_entry_update_pathname_utf8(entry, rel.c_str());
+    else
+        archive_entry_copy_pathname(entry, rel.c_str());
 
     const std::string link = hardlink_name(entry);
     std::string link_rel;
@@ -142,7 +147,10 @@ Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry*
             skip(r, name, "Verknuepfung zeigt nicht auf eine entpackte Datei");
             return Step::Next;
         }
-        archive_entry_update_hardlink_utf8(entry, link_rel.c_str());
+        if (archive_entry_hardlink_utf8(entry))
+            archive_entry_update_hardlink_utf8(entry, link_rel.c_str());
+        else
+            archive_entry_copy_hardlink(entry, link_rel.c_str());
     }
 
     std::string lost;

@@ -55,6 +55,34 @@ TEST(UnpackRules, OwnZipOfColonNamesUnpacks) {
     EXPECT_EQ(snapshot(d / "out/src"), snapshot(d / "src"));
 }
 
+// Names in another encoding than UTF-8 keep their bytes instead of
+// vanishing.
+TEST(UnpackRules, NamesInOtherEncodingsKeepTheirBytes) {
+    TempDir d;
+    const std::string script = R"PY(
+import io, sys, tarfile
+with tarfile.open(sys.argv[1], "w", format=tarfile.GNU_FORMAT, encoding="latin-1") as t:
+    for name, data in (("gr\xfcn.txt", b"g"), ("ordner\xe4/a.txt", b"a")):
+        i = tarfile.TarInfo(name)
+        i.size = len(data)
+        t.addfile(i, io.BytesIO(data))
+    i = tarfile.TarInfo("verkn\xfcpft")
+    i.type = tarfile.LNKTYPE
+    i.linkname = "gr\xfcn.txt"
+    t.addfile(i)
+)PY";
+    testutil::write(d / "mk.py", script);
+    ASSERT_EQ(sh("python3 " + q(d / "mk.py") + " " + q(d / "l.tar")), 0);
+    const auto r = packer::unpack(d / "l.tar", d / "out", "", nullptr, nullptr);
+    ASSERT_TRUE(r.ok) << r.error << " " << r.detail;
+    EXPECT_EQ(r.skipped, 0) << r.detail;
+    const std::map<std::string, std::string> want = {{"gr\xfcn.txt", "g"},
+                                                     {"ordner\xe4", "<dir>"},
+                                                     {"ordner\xe4/a.txt", "a"},
+                                                     {"verkn\xfcpft", "g"}};
+    EXPECT_EQ(snapshot(d / "out"), want);
+}
+
 // Every refused entry is counted, the first five are named, and the rest of
 // the archive is still extracted.
 TEST(UnpackRules, RefusedEntriesAreCountedNamedAndTheRestExtracted) {
