@@ -293,8 +293,14 @@ Result run(const Job& job) {
     // Made here, on this thread: the writer reads the umask, which is this
     // thread's own now.
     WriterPtr writer(archive_write_disk_new());
-    archive_write_disk_set_options(writer.get(), kFlagsBeforeAnyLink);
-    archive_write_disk_set_standard_lookup(writer.get());
+    if (!writer || archive_write_disk_set_options(writer.get(), kFlagsBeforeAnyLink) != ARCHIVE_OK ||
+        archive_write_disk_set_standard_lookup(writer.get()) != ARCHIVE_OK) {
+        r.error = "err.write";
+        r.detail = job.target + ": " + (writer ? writer_text(writer.get()) : std::strerror(ENOMEM));
+        writer.reset();
+        abandon(landing);
+        return r;
+    }
 
     bool ok = extract_all(job, *opened.reader, writer.get(), r);
     opened.reader.reset();
