@@ -8,6 +8,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,11 +110,22 @@ struct Job {
     const std::vector<std::string>* selection;
 };
 
+// Where the entries go. Normally the thread's own working folder is the
+// held temporary folder and the library gets relative names. Where the
+// system refuses a working folder of our own (some sandboxes forbid
+// unshare), the library gets the folder's resolved path in front of every
+// name instead; that path is only as safe as the folders above it.
+struct Base {
+    int fd = -1;         // the temporary folder, for our own checks
+    std::string prefix;  // "" or the resolved path + "/"
+    std::string path(const std::string& rel) const { return prefix + rel; }
+};
+
 enum class Step { Next, Stop };
 
 // Writes one entry; Stop with r.error (or r.cancelled) set ends the run.
-Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry* entry, bool* links_checked,
-                 Result& r) {
+Step write_entry(const Job& job, const Base& base, Reader& reader, archive* writer, archive_entry* entry,
+                 bool* links_checked, Result& r) {
     const std::string name = entry_path(entry);
     std::string rel, why;
     if (!relative_name(name, &rel, &why)) {
@@ -130,9 +142,9 @@ Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry*
     // A name without a UTF-8 form (bytes of some other encoding) keeps its
     // bytes: converting it would fail and lose the entry.
     if (archive_entry_pathname_utf8(entry))
-        archive_entry_update_pathname_utf8(entry, rel.c_str());
+        archive_entry_update_pathname_utf8(entry, base.path(rel).c_str());
     else
-        archive_entry_copy_pathname(entry, rel.c_str());
+        archive_entry_copy_pathname(entry, base.path(rel).c_str());
 
     const std::string link = hardlink_name(entry);
     std::string link_rel;
@@ -143,19 +155,19 @@ Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry*
         }
         // Only a file extracted before: a hard link to a symbolic link would
         // let the entry's data be written wherever that link points.
-        if (link_rel == rel || !plain_file(link_rel)) {
+        if (link_rel == rel || !plain_file(base.fd, link_rel)) {
             skip(r, name, "Verknuepfung zeigt nicht auf eine entpackte Datei");
             return Step::Next;
         }
         if (archive_entry_hardlink_utf8(entry))
-            archive_entry_update_hardlink_utf8(entry, link_rel.c_str());
+            archive_entry_update_hardlink_utf8(entry, base.path(link_rel).c_str());
         else
-            archive_entry_copy_hardlink(entry, link_rel.c_str());
+            archive_entry_copy_hardlink(entry, base.path(link_rel).c_str());
     }
 
     std::string lost;
     int err = 0;
-    switch (make_room(rel, type == AE_IFDIR && link.empty(), &lost, &err)) {
+    switch (make_room(base.fd, rel, type == AE_IFDIR && link.empty(), &lost, &err)) {
         case Room::Free: break;
         case Room::ThroughLink: skip(r, name, "Pfad fuehrt durch einen symbolischen Link"); return Step::Next;
         case Room::FolderInWay: skip(r, name, "Ordner gleichen Namens vorhanden"); return Step::Next;
@@ -168,14 +180,15 @@ Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry*
         skip(r, lost, "durch einen Ordner gleichen Namens ersetzt");
         if (r.entries > 0) --r.entries;
         // The file that went may be the one a hard link points to.
-        if (!link.empty() && !plain_file(link_rel)) {
+        if (!link.empty() && !plain_file(base.fd, link_rel)) {
             skip(r, name, "Verknuepfung zeigt nicht auf eine entpackte Datei");
             return Step::Next;
         }
     }
 
     if (!*links_checked && type == AE_IFLNK) {
-        archive_write_disk_set_options(writer, kExtractFlags);
+        archive_write_disk_set_options(writer, base.prefix.empty() ? kExtractFlags
+                                                                   : kExtractFlags & ~ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
         *links_checked = true;
     }
     const bool size_known = archive_entry_size_is_set(entry);
@@ -235,7 +248,7 @@ Step write_entry(const Job& job, Reader& reader, archive* writer, archive_entry*
 
 // Reads the archive to its end, writing below the working folder.
 // True at the end of the archive with every entry written or skipped.
-bool extract_all(const Job& job, Reader& reader, archive* writer, Result& r) {
+bool extract_all(const Job& job, const Base& base, Reader& reader, archive* writer, Result& r) {
     const bool filter = job.selection && !job.selection->empty();
     std::vector<std::string> wanted;
     if (filter)
@@ -258,8 +271,23 @@ bool extract_all(const Job& job, Reader& reader, archive* writer, Result& r) {
         if (name.empty()) continue;
         job.p.name.set(name);
         if (filter && !selected(name, wanted)) continue;
-        if (write_entry(job, reader, writer, entry, &links_checked, r) == Step::Stop) return false;
+        if (write_entry(job, base, reader, writer, entry, &links_checked, r) == Step::Stop) return false;
     }
+}
+
+// The path of the folder held by `fd`, resolved, with a "/" behind; only
+// when that path leads to the very folder right now.
+bool resolved_prefix(int fd, std::string* prefix) {
+    std::error_code ec;
+    const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    struct stat by_path {}, held {};
+    if (ec || ::lstat(path.c_str(), &by_path) != 0 || ::fstat(fd, &held) != 0 || by_path.st_dev != held.st_dev ||
+        by_path.st_ino != held.st_ino) {
+        errno = ec ? ec.value() : ESTALE;
+        return false;
+    }
+    *prefix = path.string() + "/";
+    return true;
 }
 
 // The whole extraction. Runs on a thread of its own whose working folder
@@ -268,11 +296,7 @@ bool extract_all(const Job& job, Reader& reader, archive* writer, Result& r) {
 Result run(const Job& job) {
     Result r;
     r.path = job.target;
-    if (::unshare(CLONE_FS) != 0) {
-        r.error = "err.write";
-        r.detail = std::string("unshare: ") + std::strerror(errno);
-        return r;
-    }
+    const bool own_folder = ::unshare(CLONE_FS) == 0;
     Landing landing;
     if (!open_landing(job.target, &landing, &r.error, &r.detail)) return r;
 
@@ -284,16 +308,19 @@ Result run(const Job& job) {
         abandon(landing);
         return r;
     }
-    if (::fchdir(landing.part->get()) != 0) {
+    Base base;
+    base.fd = landing.part->get();
+    if (own_folder ? ::fchdir(base.fd) != 0 : !resolved_prefix(base.fd, &base.prefix)) {
         r.error = "err.write";
         r.detail = landing.part_name + ": " + std::strerror(errno);
         abandon(landing);
         return r;
     }
     // Made here, on this thread: the writer reads the umask, which is this
-    // thread's own now.
+    // thread's own (when unshared).
     WriterPtr writer(archive_write_disk_new());
-    if (!writer || archive_write_disk_set_options(writer.get(), kFlagsBeforeAnyLink) != ARCHIVE_OK ||
+    const int flags = own_folder ? kFlagsBeforeAnyLink : kFlagsBeforeAnyLink & ~ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
+    if (!writer || archive_write_disk_set_options(writer.get(), flags) != ARCHIVE_OK ||
         archive_write_disk_set_standard_lookup(writer.get()) != ARCHIVE_OK) {
         r.error = "err.write";
         r.detail = job.target + ": " + (writer ? writer_text(writer.get()) : std::strerror(ENOMEM));
@@ -302,7 +329,7 @@ Result run(const Job& job) {
         return r;
     }
 
-    bool ok = extract_all(job, *opened.reader, writer.get(), r);
+    bool ok = extract_all(job, base, *opened.reader, writer.get(), r);
     opened.reader.reset();
     // Closing applies the folders' deferred permissions and times.
     if (ok && archive_write_close(writer.get()) != ARCHIVE_OK) {

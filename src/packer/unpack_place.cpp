@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "packer/unpack_tree.h"
@@ -138,6 +139,24 @@ bool make_part(const std::string& base, Landing* l, std::string* error, std::str
     return fail(error, detail, l->target + ": kein freier Name fuer den temporaeren Ordner");
 }
 
+// This thread's umask, read without changing it (umask() can only be read
+// by setting it, which other threads would notice).
+mode_t current_umask() {
+    std::FILE* f = std::fopen("/proc/thread-self/status", "re");
+    if (!f) f = std::fopen("/proc/self/status", "re");
+    if (f) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 std::string without_trailing_slashes(std::string s) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
@@ -199,9 +218,7 @@ bool land(Landing& l, std::string* detail) {
         return false;
     }
     if (!l.target_name.empty()) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(part, 0777 & ~mask) != 0) {
+        if (::fchmod(part, 0777 & ~current_umask()) != 0) {
             *detail = sys(l.target, errno);
             return false;
         }
@@ -249,8 +266,7 @@ bool land(Landing& l, std::string* detail) {
 
 void abandon(Landing& l) {
     if (l.part && l.parent) {
-        if (::fchdir(l.part->get()) == 0) clear_working_folder();
-        if (l.start) ::fchdir(l.start->get());
+        clear_folder(l.part->get());
         if (still_named(l.parent->get(), l.part_name, l.part->get()))
             ::unlinkat(l.parent->get(), l.part_name.c_str(), AT_REMOVEDIR);
     }

@@ -33,8 +33,7 @@ bool open_landing(const std::string& target, Landing* l, std::string* error, std
 bool land(Landing& l, std::string* detail);
 
 // Removes the temporary folder with everything in it and the folders made
-// for the target (those that are empty). Changes the calling thread's
-// working folder: only for a thread that has its own.
+// for the target (those that are empty).
 void abandon(Landing& l);
 
 }  // namespace packer

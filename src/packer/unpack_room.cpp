@@ -37,9 +37,9 @@ std::string joined(const std::vector<std::string>& parts, std::size_t count) {
 // early (returning the reason) at a link, a missing folder or a non-folder.
 enum class Walk { Done, Missing, Link, NotFolder, Failed };
 
-Walk walk(const std::vector<std::string>& parts, std::optional<handles::Fd>* held, int* dir, std::size_t* at,
+Walk walk(int base, const std::vector<std::string>& parts, std::optional<handles::Fd>* held, int* dir, std::size_t* at,
           int* err) {
-    *dir = AT_FDCWD;
+    *dir = base;
     for (*at = 0; *at + 1 < parts.size(); ++*at) {
         const char* part = parts[*at].c_str();
         struct stat st {};
@@ -62,14 +62,14 @@ Walk walk(const std::vector<std::string>& parts, std::optional<handles::Fd>* hel
 
 }  // namespace
 
-Room make_room(const std::string& rel, bool folder, std::string* lost, int* err) {
+Room make_room(int base, const std::string& rel, bool folder, std::string* lost, int* err) {
     lost->clear();
     const std::vector<std::string> parts = components(rel);
     if (parts.empty()) return Room::Free;
     std::optional<handles::Fd> held;
-    int dir = AT_FDCWD;
+    int dir = base;
     std::size_t at = 0;
-    switch (walk(parts, &held, &dir, &at, err)) {
+    switch (walk(base, parts, &held, &dir, &at, err)) {
         case Walk::Missing: return Room::Free;  // the library makes the folders
         case Walk::Link: return Room::ThroughLink;
         case Walk::Failed: return Room::Failed;
@@ -99,14 +99,14 @@ Room make_room(const std::string& rel, bool folder, std::string* lost, int* err)
     return Room::Free;
 }
 
-bool plain_file(const std::string& rel) {
+bool plain_file(int base, const std::string& rel) {
     const std::vector<std::string> parts = components(rel);
     if (parts.empty()) return false;
     std::optional<handles::Fd> held;
-    int dir = AT_FDCWD;
+    int dir = base;
     std::size_t at = 0;
     int err = 0;
-    if (walk(parts, &held, &dir, &at, &err) != Walk::Done) return false;
+    if (walk(base, parts, &held, &dir, &at, &err) != Walk::Done) return false;
     struct stat st {};
     return ::fstatat(dir, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }

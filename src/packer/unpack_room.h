@@ -1,7 +1,6 @@
 // Making room for an entry in the extraction folder: the later of two
 // entries with the same name wins, as with tar. Every path is relative to
-// the calling thread's working folder, the extraction folder, which only
-// this extraction writes into.
+// the extraction folder `base`, which only this extraction writes into.
 #pragma once
 
 #include <string>
@@ -19,10 +18,10 @@ enum class Room {
 // non-folder at the place of the entry (or where a folder of its path must
 // go) is removed; when a folder entry or a deeper path displaces a
 // non-folder, its path goes to `lost`.
-Room make_room(const std::string& rel, bool folder, std::string* lost, int* err);
+Room make_room(int base, const std::string& rel, bool folder, std::string* lost, int* err);
 
 // True when `rel` is a regular file reached through real folders only: the
 // only thing a hard link of an archive may point to.
-bool plain_file(const std::string& rel);
+bool plain_file(int base, const std::string& rel);
 
 }  // namespace packer

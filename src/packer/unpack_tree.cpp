@@ -14,65 +14,81 @@ namespace packer {
 
 namespace {
 
-std::vector<std::string> names_here(bool* ok) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(".");
+// Removes the non-folders in `fd` and returns the names of the folders,
+// each made enterable and writable for us. Nobody else can swap a name for
+// a link between the look and the change: the tree is ours alone.
+std::vector<std::string> files_gone_folders_left(int fd, bool* ok) {
+    std::vector<std::string> folders;
+    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
     if (!d) {
+        if (copy >= 0) ::close(copy);
         *ok = false;
-        return names;
+        return folders;
     }
+    std::vector<std::string> names;
     while (const dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        names.emplace_back(e->d_name);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
     }
     ::closedir(d);
-    return names;
-}
-
-// Steps into the folder `name` of the working folder, refusing links.
-bool enter(const std::string& name, const struct stat& seen) {
-    const int fd = ::openat(AT_FDCWD, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool same = ::fstat(fd, &st) == 0 && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino;
-    const bool in = same && ::fchdir(fd) == 0;
-    ::close(fd);
-    return in;
-}
-
-// One folder level. Walking by the working folder keeps a single
-// descriptor open however deep the tree goes.
-bool clear_here() {
-    bool ok = true;
-    for (const std::string& name : names_here(&ok)) {
+    for (const auto& name : names) {
         struct stat st {};
-        if (::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) ok = false;
-            continue;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) *ok = false;
+        } else if (!S_ISDIR(st.st_mode)) {
+            if (::unlinkat(fd, name.c_str(), 0) != 0) *ok = false;
+        } else if ((st.st_mode & S_IRWXU) != S_IRWXU && ::fchmodat(fd, name.c_str(), S_IRWXU, 0) != 0) {
+            *ok = false;
+        } else {
+            folders.push_back(name);
         }
-        if (!S_ISDIR(st.st_mode)) {
-            if (::unlinkat(AT_FDCWD, name.c_str(), 0) != 0) ok = false;
-            continue;
-        }
-        // Nobody else can swap `name` for a link between the look and the
-        // change: the tree is below a folder only we may enter.
-        if ((st.st_mode & S_IRWXU) != S_IRWXU && ::fchmodat(AT_FDCWD, name.c_str(), S_IRWXU, 0) != 0) {
-            ok = false;
-            continue;
-        }
-        if (!enter(name, st)) {
-            ok = false;
-            continue;
-        }
-        ok = clear_here() && ok;
-        if (::chdir("..") != 0) return false;
-        if (::unlinkat(AT_FDCWD, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
     }
-    return ok;
+    return folders;
 }
 
 }  // namespace
 
-bool clear_working_folder() { return clear_here(); }
+bool clear_folder(int top) {
+    struct Level {
+        std::string name;                  // of this folder in the one above
+        std::vector<std::string> pending;  // its folders still to clear
+    };
+    bool ok = true;
+    // One descriptor for the folder being cleared; the way back up is
+    // "..", which in a tree nobody else changes is the folder we came from.
+    int fd = ::openat(top, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<Level> levels;
+    levels.push_back({"", files_gone_folders_left(fd, &ok)});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.pending.empty()) {
+            const std::string name = level.name;
+            levels.pop_back();
+            if (levels.empty()) break;
+            const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (up < 0) {
+                ok = false;
+                break;
+            }
+            ::close(fd);
+            fd = up;
+            if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
+            continue;
+        }
+        const std::string name = level.pending.back();
+        level.pending.pop_back();
+        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+            ok = false;
+            continue;
+        }
+        ::close(fd);
+        fd = child;
+        levels.push_back({name, files_gone_folders_left(fd, &ok)});
+    }
+    ::close(fd);
+    return ok;
+}
 
 }  // namespace packer

@@ -3,12 +3,11 @@
 
 namespace packer {
 
-// Removes everything inside the calling thread's working folder. Folders
-// are made writable on the way down (an archive may have made them
-// read-only), links are removed and never followed. The working folder is
-// the same again afterwards. Only for a thread with a working folder of its
-// own (unshare(CLONE_FS)) standing in a folder nobody else can enter.
-// False when something stayed.
-bool clear_working_folder();
+// Removes everything inside the open folder `fd`. Folders are made
+// writable on the way down (an archive may have made them read-only, even
+// 0000), links are removed and never followed. Only for a tree nobody else
+// can enter while this runs (below our own 0700 folder). Keeps at most two
+// descriptors open however deep the tree is. False when something stayed.
+bool clear_folder(int fd);
 
 }  // namespace packer
