@@ -1,18 +1,27 @@
-// Extraction into a temporary folder with the library's path protections,
-// plus our own refusals: absolute and drive-letter names, device nodes,
-// set-user/group-id bits, and hard links onto symbolic links.
+// Extraction into a temporary folder of our own with the library's path
+// protections, plus our own refusals: absolute and drive names, "..",
+// device nodes, set-user/group-id bits, hard links to anything but a file
+// extracted before. Every result of the disk writer counts: a write that
+// failed is never a success.
 #include "packer/unpack.h"
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 #include "packer/formats.h"
 #include "packer/reader.h"
+#include "packer/unpack_names.h"
+#include "packer/unpack_place.h"
+#include "packer/unpack_room.h"
 
 namespace fs = std::filesystem;
 
@@ -20,26 +29,23 @@ namespace packer {
 
 namespace {
 
-constexpr int kExtractFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE |
-                              ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
+constexpr int kExtractFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                              ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
 // The symbolic-link check walks every component of every path with a system
-// call each. In the fresh folder there is nothing it could find until the
-// archive itself has made a link, so it is switched on with the first one.
+// call each. Our temporary folder is 0700 and nobody else writes into it, so
+// until the archive itself has made a link there is none the check could
+// find: it is switched on with the first one. (Without that guarantee the
+// check would be needed from the start.)
 constexpr int kFlagsBeforeAnyLink = kExtractFlags & ~ARCHIVE_EXTRACT_SECURE_SYMLINKS;
+
+constexpr std::size_t kSkippedNamesKept = 5;
 
 struct WriterFree {
     void operator()(archive* a) const {
-        if (a) {
-            archive_write_close(a);
-            archive_write_free(a);
-        }
+        if (a) archive_write_free(a);
     }
 };
 using WriterPtr = std::unique_ptr<archive, WriterFree>;
-
-bool unsafe_name(const std::string& name) {
-    return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() >= 2 && name[1] == ':');
-}
 
 // `wanted` holds the selection already normalised with norm_entry.
 bool selected(const std::string& name, const std::vector<std::string>& wanted) {
@@ -58,14 +64,291 @@ std::string hardlink_name(archive_entry* e) {
     return "";
 }
 
-bool is_symlink_nofollow(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+// An entry the writer refused for itself alone (its path protections, a
+// name the file system does not take) as opposed to a failing system
+// (full, read-only, out of descriptors or memory), which ends the
+// extraction: errors not known to belong to the entry count as the system's.
+bool refused_entry(int err) {
+    constexpr int kLibraryOwn = -1;  // the library's number for its own refusals
+    switch (err) {
+        case 0:
+        case kLibraryOwn:
+        case ENAMETOOLONG:
+        case EILSEQ:
+        case EINVAL:
+        case EEXIST:
+        case EISDIR:
+        case ENOTDIR:
+        case ENOTEMPTY:
+        case ELOOP:
+        case EPERM:
+            return true;
+        default:
+            return false;
+    }
 }
 
-std::uint64_t entry_size(archive_entry* e) {
-    const la_int64_t s = archive_entry_size(e);
-    return s > 0 ? static_cast<std::uint64_t>(s) : 0;
+// The writer's message with the system's reason when it has one.
+std::string writer_text(archive* writer) {
+    const int err = archive_errno(writer);
+    std::string text = err_text(writer);
+    if (err > 0) text += std::string(" (") + std::strerror(err) + ")";
+    return text;
+}
+
+void skip(Result& r, const std::string& name, const std::string& why) {
+    ++r.skipped;
+    if (r.skipped_names.size() < kSkippedNamesKept) r.skipped_names.push_back(name);
+    r.detail = name + ": " + why;
+}
+
+struct Job {
+    std::string archive;
+    std::string target;
+    const std::string& password;
+    Progress& p;
+    const std::vector<std::string>* selection;
+};
+
+// Where the entries go. Normally the thread's own working folder is the
+// held temporary folder and the library gets relative names. Where the
+// system refuses a working folder of our own (some sandboxes forbid
+// unshare), the library gets the folder's resolved path in front of every
+// name instead; that path is only as safe as the folders above it.
+struct Base {
+    int fd = -1;         // the temporary folder, for our own checks
+    std::string prefix;  // "" or the resolved path + "/"
+    std::string path(const std::string& rel) const { return prefix + rel; }
+};
+
+enum class Step { Next, Stop };
+
+// Writes one entry; Stop with r.error (or r.cancelled) set ends the run.
+Step write_entry(const Job& job, const Base& base, Reader& reader, archive* writer, archive_entry* entry,
+                 bool* links_checked, Result& r) {
+    const std::string name = entry_path(entry);
+    std::string rel, why;
+    if (!relative_name(name, &rel, &why)) {
+        skip(r, name, why);
+        return Step::Next;
+    }
+    if (rel.empty()) return Step::Next;  // the extraction folder itself
+    const mode_t type = archive_entry_filetype(entry);
+    if (type == AE_IFCHR || type == AE_IFBLK || type == AE_IFSOCK) {
+        skip(r, name, "Geraetedatei nicht entpackt");
+        return Step::Next;
+    }
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 01777);
+    // A name without a UTF-8 form (bytes of some other encoding) keeps its
+    // bytes: converting it would fail and lose the entry.
+    if (archive_entry_pathname_utf8(entry))
+        archive_entry_update_pathname_utf8(entry, base.path(rel).c_str());
+    else
+        archive_entry_copy_pathname(entry, base.path(rel).c_str());
+
+    const std::string link = hardlink_name(entry);
+    std::string link_rel;
+    if (!link.empty()) {
+        if (!relative_name(link, &link_rel, &why) || link_rel.empty()) {
+            skip(r, name, "Verknuepfung nach draussen nicht entpackt");
+            return Step::Next;
+        }
+        // Only a file extracted before: a hard link to a symbolic link would
+        // let the entry's data be written wherever that link points.
+        if (link_rel == rel || !plain_file(base.fd, link_rel)) {
+            skip(r, name, "Verknuepfung zeigt nicht auf eine entpackte Datei");
+            return Step::Next;
+        }
+        if (archive_entry_hardlink_utf8(entry))
+            archive_entry_update_hardlink_utf8(entry, base.path(link_rel).c_str());
+        else
+            archive_entry_copy_hardlink(entry, base.path(link_rel).c_str());
+    }
+
+    std::string lost;
+    int err = 0;
+    switch (make_room(base.fd, rel, type == AE_IFDIR && link.empty(), &lost, &err)) {
+        case Room::Free: break;
+        case Room::ThroughLink: skip(r, name, "Pfad fuehrt durch einen symbolischen Link"); return Step::Next;
+        case Room::FolderInWay: skip(r, name, "Ordner gleichen Namens vorhanden"); return Step::Next;
+        case Room::Failed:
+            r.error = "err.write";
+            r.detail = name + ": " + std::strerror(err);
+            return Step::Stop;
+    }
+    if (!lost.empty()) {
+        skip(r, lost, "durch einen Ordner gleichen Namens ersetzt");
+        if (r.entries > 0) --r.entries;
+        // The file that went may be the one a hard link points to.
+        if (!link.empty() && !plain_file(base.fd, link_rel)) {
+            skip(r, name, "Verknuepfung zeigt nicht auf eine entpackte Datei");
+            return Step::Next;
+        }
+    }
+
+    if (!*links_checked && type == AE_IFLNK) {
+        archive_write_disk_set_options(writer, base.prefix.empty() ? kExtractFlags
+                                                                   : kExtractFlags & ~ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+        *links_checked = true;
+    }
+    const bool size_known = archive_entry_size_is_set(entry);
+    const la_int64_t declared = size_known ? archive_entry_size(entry) : -1;
+    const int h = archive_write_header(writer, entry);
+    if (h == ARCHIVE_FAILED && refused_entry(archive_errno(writer))) {
+        skip(r, name, writer_text(writer));
+        return Step::Next;
+    }
+    if (h != ARCHIVE_OK) {
+        r.error = "err.write";
+        r.detail = name + ": " + writer_text(writer);
+        return Step::Stop;
+    }
+
+    // The writer sets the size to 0 when it opened no file (folders, links):
+    // then there is nothing to copy.
+    const bool has_file = !(archive_entry_size_is_set(entry) && archive_entry_size(entry) == 0);
+    while (has_file) {
+        const void* block = nullptr;
+        size_t size = 0;
+        std::int64_t offset = 0;
+        const int d = reader.data_block(&block, &size, &offset);
+        if (d == ARCHIVE_EOF) break;
+        if (d != ARCHIVE_OK) {
+            r.detail = name + ": " + reader.failure_detail();
+            r.error = reader.failure_key(archive_entry_is_encrypted(entry), !job.password.empty());
+            return Step::Stop;
+        }
+        if (offset < 0 || (declared >= 0 && static_cast<std::uint64_t>(offset) + size >
+                                                static_cast<std::uint64_t>(declared))) {
+            r.error = "err.damaged";
+            r.detail = name + ": Daten reichen ueber die angegebene Groesse hinaus";
+            return Step::Stop;
+        }
+        if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
+            r.error = "err.write";
+            r.detail = name + ": " + writer_text(writer);
+            return Step::Stop;
+        }
+        job.p.done.exchange(reader.consumed());
+        if (job.p.cancel.load()) {
+            r.cancelled = true;
+            return Step::Stop;
+        }
+    }
+    if (archive_write_finish_entry(writer) != ARCHIVE_OK) {
+        r.error = "err.write";
+        r.detail = name + ": " + writer_text(writer);
+        return Step::Stop;
+    }
+    job.p.files.fetch_add(1);
+    ++r.entries;
+    r.bytes_in += declared > 0 ? static_cast<std::uint64_t>(declared) : 0;
+    return Step::Next;
+}
+
+// Reads the archive to its end, writing below the working folder.
+// True at the end of the archive with every entry written or skipped.
+bool extract_all(const Job& job, const Base& base, Reader& reader, archive* writer, Result& r) {
+    const bool filter = job.selection && !job.selection->empty();
+    std::vector<std::string> wanted;
+    if (filter)
+        for (const auto& s : *job.selection) wanted.push_back(norm_entry(s));
+    bool links_checked = false;
+    archive_entry* entry = nullptr;
+    for (;;) {
+        if (job.p.cancel.load()) {
+            r.cancelled = true;
+            return false;
+        }
+        const int h = reader.next_header(&entry);
+        if (h == ARCHIVE_EOF) return true;
+        if (h != ARCHIVE_OK) {
+            r.detail = reader.failure_detail();
+            r.error = reader.failure_key(false, !job.password.empty());
+            return false;
+        }
+        const std::string name = entry_path(entry);
+        if (name.empty()) continue;
+        job.p.name.set(name);
+        if (filter && !selected(name, wanted)) continue;
+        if (write_entry(job, base, reader, writer, entry, &links_checked, r) == Step::Stop) return false;
+    }
+}
+
+// The path of the folder held by `fd`, resolved, with a "/" behind; only
+// when that path leads to the very folder right now.
+bool resolved_prefix(int fd, std::string* prefix) {
+    std::error_code ec;
+    const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    struct stat by_path {}, held {};
+    if (ec || ::lstat(path.c_str(), &by_path) != 0 || ::fstat(fd, &held) != 0 || by_path.st_dev != held.st_dev ||
+        by_path.st_ino != held.st_ino) {
+        errno = ec ? ec.value() : ESTALE;
+        return false;
+    }
+    *prefix = path.string() + "/";
+    return true;
+}
+
+// The whole extraction. Runs on a thread of its own whose working folder
+// (unshared from the rest of the program) is the held temporary folder, so
+// the library's relative names can only land below it.
+Result run(const Job& job) {
+    Result r;
+    r.path = job.target;
+    const bool own_folder = ::unshare(CLONE_FS) == 0;
+    Landing landing;
+    if (!open_landing(job.target, &landing, &r.error, &r.detail)) return r;
+
+    Opened opened = open_reader(job.archive, job.password);
+    job.p.total.exchange(opened.total);
+    if (!opened.reader) {
+        r.error = opened.error;
+        r.detail = opened.detail;
+        abandon(landing);
+        return r;
+    }
+    Base base;
+    base.fd = landing.part->get();
+    if (own_folder ? ::fchdir(base.fd) != 0 : !resolved_prefix(base.fd, &base.prefix)) {
+        r.error = "err.write";
+        r.detail = landing.part_name + ": " + std::strerror(errno);
+        abandon(landing);
+        return r;
+    }
+    // Made here, on this thread: the writer reads the umask, which is this
+    // thread's own (when unshared).
+    WriterPtr writer(archive_write_disk_new());
+    const int flags = own_folder ? kFlagsBeforeAnyLink : kFlagsBeforeAnyLink & ~ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
+    if (!writer || archive_write_disk_set_options(writer.get(), flags) != ARCHIVE_OK ||
+        archive_write_disk_set_standard_lookup(writer.get()) != ARCHIVE_OK) {
+        r.error = "err.write";
+        r.detail = job.target + ": " + (writer ? writer_text(writer.get()) : std::strerror(ENOMEM));
+        writer.reset();
+        abandon(landing);
+        return r;
+    }
+
+    bool ok = extract_all(job, base, *opened.reader, writer.get(), r);
+    opened.reader.reset();
+    // Closing applies the folders' deferred permissions and times.
+    if (ok && archive_write_close(writer.get()) != ARCHIVE_OK) {
+        r.error = "err.write";
+        r.detail = job.target + ": " + writer_text(writer.get());
+        ok = false;
+    }
+    writer.reset();
+    if (ok && !land(landing, &r.detail)) {
+        r.error = "err.write";
+        ok = false;
+    }
+    if (!ok) {
+        abandon(landing);
+        return r;
+    }
+    r.bytes_out = r.bytes_in;
+    r.ok = true;
+    return r;
 }
 
 }  // namespace
@@ -74,174 +357,21 @@ Result unpack(const std::string& archive_path, const std::string& target, const 
               Progress* progress, const std::vector<std::string>* selection) {
     Progress own;
     Progress& p = progress ? *progress : own;
-    Result r;
-    r.path = target;
     p.done.exchange(0);
     p.files.exchange(0);
-
-    const std::string tmp = target + ".part";
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(tmp, ec))) {
-        // Never mix with (or later delete) something that is already there.
+    const fs::path absolute = fs::absolute(archive_path, ec);
+    const Job job{ec ? archive_path : absolute.string(), target, password, p, selection};
+    Result r;
+    try {
+        std::thread worker([&] { r = run(job); });
+        worker.join();
+    } catch (const std::system_error& e) {
+        r = Result();
+        r.path = target;
         r.error = "err.write";
-        r.detail = tmp + ": " + std::strerror(EEXIST);
-        return r;
+        r.detail = e.what();
     }
-    fs::create_directories(tmp, ec);
-    if (ec) {
-        r.error = "err.write";
-        r.detail = ec.message();
-        return r;
-    }
-    // Entry paths are built on the resolved folder, so the symbolic-link
-    // protection only ever looks at what the archive itself created.
-    const std::string root = fs::canonical(tmp, ec).string();
-    auto cleanup = [&] {
-        std::error_code ignored;
-        fs::remove_all(tmp, ignored);
-    };
-    if (ec) {
-        r.error = "err.write";
-        r.detail = ec.message();
-        cleanup();
-        return r;
-    }
-
-    WriterPtr writer(archive_write_disk_new());
-    bool links_checked = false;
-    archive_write_disk_set_options(writer.get(), kFlagsBeforeAnyLink);
-    archive_write_disk_set_standard_lookup(writer.get());
-
-    Opened opened = open_reader(archive_path, password);
-    p.total.exchange(opened.total);
-    if (!opened.reader) {
-        r.detail = opened.detail;
-        r.error = opened.error;
-        cleanup();
-        return r;
-    }
-    std::unique_ptr<Reader>& reader = opened.reader;
-
-    const bool filter = selection && !selection->empty();
-    std::vector<std::string> wanted;
-    if (filter)
-        for (const auto& s : *selection) wanted.push_back(norm_entry(s));
-    archive_entry* entry = nullptr;
-    for (;;) {
-        if (p.cancel.load()) {
-            r.cancelled = true;
-            break;
-        }
-        const int h = reader->next_header(&entry);
-        if (h == ARCHIVE_EOF) {
-            writer.reset();
-            reader.reset();
-            if (::rename(tmp.c_str(), target.c_str()) != 0) {
-                r.error = "err.write";
-                r.detail = std::strerror(errno);
-                cleanup();
-                return r;
-            }
-            r.bytes_out = r.bytes_in;
-            r.ok = true;
-            p.name.clear();
-            return r;
-        }
-        if (h < ARCHIVE_WARN) {
-            r.detail = reader->failure_detail();
-            r.error = reader->failure_key(false, !password.empty());
-            break;
-        }
-        const std::string name = entry_path(entry);
-        if (name.empty()) continue;
-        p.name.set(name);
-        if (unsafe_name(name)) {
-            ++r.skipped;
-            continue;
-        }
-        if (filter && !selected(name, wanted)) continue;
-
-        const mode_t type = archive_entry_filetype(entry);
-        if (type == AE_IFCHR || type == AE_IFBLK) {
-            ++r.skipped;
-            r.detail = name + ": Geraetedatei nicht entpackt";
-            continue;
-        }
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 01777);
-
-        archive_entry_update_pathname_utf8(entry, (root + "/" + name).c_str());
-        const std::string link = hardlink_name(entry);
-        if (!link.empty()) {
-            if (unsafe_name(link)) {
-                ++r.skipped;
-                continue;
-            }
-            const std::string link_path = root + "/" + link;
-            if (is_symlink_nofollow(link_path)) {
-                // A hard link to a symbolic link would let the entry's data
-                // be written wherever that link points.
-                ++r.skipped;
-                r.detail = name + ": Verknuepfung auf symbolischen Link nicht entpackt";
-                continue;
-            }
-            archive_entry_update_hardlink_utf8(entry, link_path.c_str());
-        }
-
-        if (!links_checked && type == AE_IFLNK) {
-            archive_write_disk_set_options(writer.get(), kExtractFlags);
-            links_checked = true;
-        }
-        const int w = archive_write_header(writer.get(), entry);
-        if (w == ARCHIVE_FAILED) {
-            r.detail = name + ": " + err_text(writer.get());
-            ++r.skipped;
-            continue;
-        }
-        if (w < ARCHIVE_WARN) {
-            r.detail = name + ": " + err_text(writer.get());
-            r.error = "err.write";
-            break;
-        }
-
-        bool stop = false;
-        for (;;) {
-            const void* block = nullptr;
-            size_t size = 0;
-            std::int64_t offset = 0;
-            const int d = reader->data_block(&block, &size, &offset);
-            if (d == ARCHIVE_EOF) break;
-            if (d < ARCHIVE_WARN) {
-                r.detail = name + ": " + reader->failure_detail();
-                r.error = reader->failure_key(archive_entry_is_encrypted(entry), !password.empty());
-                stop = true;
-                break;
-            }
-            if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN) {
-                r.detail = name + ": " + err_text(writer.get());
-                r.error = "err.write";
-                stop = true;
-                break;
-            }
-            p.done.exchange(reader->consumed());
-            if (p.cancel.load()) {
-                r.cancelled = true;
-                stop = true;
-                break;
-            }
-        }
-        if (stop) break;
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) {
-            r.detail = name + ": " + err_text(writer.get());
-            r.error = "err.write";
-            break;
-        }
-        p.files.fetch_add(1);
-        ++r.entries;
-        r.bytes_in += entry_size(entry);
-    }
-    writer.reset();
-    reader.reset();
-    cleanup();
     p.name.clear();
     return r;
 }

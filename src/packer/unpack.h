@@ -8,9 +8,14 @@
 
 namespace packer {
 
-// Extracts into `target` through the temporary folder target + ".part",
-// which becomes the target only when everything succeeded. An empty or null
-// selection extracts everything.
+// Extracts into `target` through a temporary folder of our own (target +
+// ".part", or ".1.part" … when that name is taken), which becomes the target
+// only when everything succeeded. An existing target must be an empty
+// folder; it is filled through a temporary folder inside it. Entries that
+// are refused (unsafe names, device nodes, links that lead elsewhere, a file
+// where a folder of the same name is) are counted in `skipped` and the first
+// few named in `skipped_names`; everything else is still extracted. An empty
+// or null selection extracts everything.
 Result unpack(const std::string& archive, const std::string& target, const std::string& password,
               Progress* progress, const std::vector<std::string>* selection);
 

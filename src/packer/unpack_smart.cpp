@@ -1,7 +1,9 @@
 // "Extract here": a folder named after the archive, and a single top-level
 // item lifted out of it without ever overwriting anything.
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "packer/formats.h"
 #include "packer/unpack.h"
@@ -9,6 +11,14 @@
 namespace fs = std::filesystem;
 
 namespace packer {
+
+namespace {
+
+bool rename_free(const std::string& from, const std::string& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+}  // namespace
 
 Result unpack_smart(const std::string& archive, const std::string& destination, const std::string& password,
                     Progress* progress, const std::vector<std::string>* selection) {
@@ -31,10 +41,10 @@ Result unpack_smart(const std::string& archive, const std::string& destination, 
     // The extraction folder itself is about to go away, so its own name
     // counts as free: move it aside first, then pick the name.
     const std::string aside = unique_path(parent, name_of(folder) + ".lift", "", true);
-    if (::rename(folder.c_str(), aside.c_str()) != 0) return r;
+    if (!rename_free(folder, aside)) return r;
     const std::string target = unique_path(parent, item_name, "", true);
-    if (::rename((aside + "/" + item_name).c_str(), target.c_str()) != 0) {
-        ::rename(aside.c_str(), folder.c_str());
+    if (!rename_free(aside + "/" + item_name, target)) {
+        rename_free(aside, folder);
         return r;
     }
     fs::remove(aside, ec);

@@ -45,6 +45,20 @@ check_fail "$t/good.tar.gz" "$t/busy" "The file cannot be written here."
 for o in o1 o2 o3 o4 o5 o6; do [ -e "$t/$o" ] && { echo "FAIL: target $o exists"; fail=1; }; done
 [ "$(ls -A "$t/busy")" = keep.txt ] || { echo "FAIL: busy target changed"; fail=1; }
 
+# A busy target is named in the detail.
+err=$("$bin" --unpack "$t/good.tar.gz" "$t/busy" 2>&1 >/dev/null)
+case "$err" in *"Ziel ist nicht leer: $t/busy"*) ;; *) echo "FAIL: busy detail: $err"; fail=1 ;; esac
+
+# "dir/", ".", an existing empty folder and a folder left over from a crash.
+mkdir -p "$t/here" "$t/empty" "$t/slash.part"
+out=$("$bin" --unpack "$t/good.zip" "$t/slash/" 2>&1) && [ -f "$t/slash/Ordner/noise.bin" ] \
+  || { echo "FAIL: trailing slash: $out"; fail=1; }
+[ -d "$t/slash.part" ] && [ -z "$(ls -A "$t/slash.part")" ] || { echo "FAIL: leftover .part touched"; fail=1; }
+out=$(cd "$t/here" && "$bin" --unpack "$t/good.zip" . 2>&1) && [ -f "$t/here/Ordner/noise.bin" ] \
+  || { echo "FAIL: dot target: $out"; fail=1; }
+out=$("$bin" --unpack "$t/good.zip" "$t/empty" 2>&1) && [ "$(ls -A "$t/empty")" = Ordner ] \
+  || { echo "FAIL: empty folder target: $out"; fail=1; }
+
 # The message follows the environment's language.
 err=$(HOKI_LANG=fr "$bin" --unpack "$t/missing.zip" "$t/o7" 2>&1 >/dev/null)
 case "$err" in "Fehler: Impossible d'ouvrir l'archive."*) ;; *) echo "FAIL: French message: $err"; fail=1 ;; esac

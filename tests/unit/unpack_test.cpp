@@ -114,7 +114,9 @@ with tarfile.open(os.path.join(base, "evil.tar"), "w", format=tarfile.PAX_FORMAT
     add(t, "before.txt", b"written before any link")
     add(t, "../escape.txt", b"x")
     add(t, os.path.join(outside, "abs.txt"), b"x")
-    add(t, "D:evil.txt", b"x")
+    add(t, "D:/evil.txt", b"x")
+    add(t, "c:\\evil.txt", b"x")
+    add(t, "D:evil.txt", b"an ordinary name")
     add(t, "a/../../dotdot.txt", b"x")
     add(t, "dirlink", type=tarfile.SYMTYPE, linkname=outside)
     add(t, "dirlink/through-dir.txt", b"x")
@@ -154,6 +156,9 @@ with zipfile.ZipFile(os.path.join(base, "evil.zip"), "w") as z:
     ASSERT_EQ(::stat((d / "target/suid.sh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u) << "set-id bits are never restored";
     EXPECT_GE(r.skipped, 8);
+    EXPECT_EQ(r.skipped_names, (std::vector<std::string>{"../escape.txt", d / "outside/abs.txt", "D:/evil.txt",
+                                                         "c:\\evil.txt", "a/../../dotdot.txt"}));
+    EXPECT_EQ(testutil::read(d / "target/D:evil.txt"), "an ordinary name");
 
     const auto z = packer::unpack(d / "evil.zip", d / "ztarget", "", nullptr, nullptr);
     EXPECT_TRUE(z.ok) << z.detail;
@@ -203,12 +208,16 @@ TEST(Unpack, FailuresLeaveNoTargetAndNoPartFolder) {
     fs::create_directories(d / "empty-target");
     EXPECT_TRUE(packer::unpack(d / "good.tar.gz", d / "empty-target", "", nullptr, nullptr).ok);
 
-    // A folder already named like our temporary one is never touched.
+    // A folder already named like our temporary one (left by a crash, or
+    // someone else's) is never touched and does not block: another name is
+    // taken.
     fs::create_directories(d / "t7.part");
     testutil::write(d / "t7.part/user.txt", "mine");
     const auto r = packer::unpack(d / "good.tar.gz", d / "t7", "", nullptr, nullptr);
-    EXPECT_EQ(r.error, "err.write");
-    EXPECT_EQ(testutil::read(d / "t7.part/user.txt"), "mine");
+    EXPECT_TRUE(r.ok) << r.error << " " << r.detail;
+    EXPECT_EQ(snapshot(d / "t7"), snapshot(d / "empty-target"));
+    EXPECT_EQ(snapshot(d / "t7.part"), (std::map<std::string, std::string>{{"user.txt", "mine"}}));
+    EXPECT_FALSE(exists(d / "t7.1.part"));
 }
 
 TEST(Unpack, CancelRemovesEverything) {
