@@ -53,6 +53,7 @@ TEST(StoreSavecrypt, RejectsMalformedInput) {
     version2[4] = 2;
     std::string swapped = sealed;  // a valid seal with its tag and ciphertext exchanged in part
     std::swap(swapped[30], swapped[50]);
+    if (swapped[30] == swapped[50]) swapped[50] = static_cast<char>(swapped[50] ^ 1);  // equal bytes: no change
     const std::string cases[] = {
         sealed.substr(0, 44),              // one byte short of the smallest file
         sealed.substr(0, sealed.size() - 1),  // cut off
