@@ -95,6 +95,11 @@ SmallData read_small(const VolumeSet& volumes, const DirEntry& entry, const Loca
     if (!read_exact(volumes, local.data_offset, static_cast<std::size_t>(entry.compressed), &raw))
         return fail("err.damaged", name + ": Daten abgeschnitten");
 
+    // Behind a password check that passed by chance (one in 256 for
+    // ZipCrypto, one in 65536 for AES) a wrong password looks like damage;
+    // as for files, encrypted data that does not check out counts as a
+    // wrong password.
+    const std::string bad = entry.encrypted() ? "err.password_wrong" : "err.damaged";
     std::string body;
     bool crc_checked = true;
     if (entry.encrypted()) {
@@ -115,7 +120,7 @@ SmallData read_small(const VolumeSet& volumes, const DirEntry& entry, const Loca
             unsigned char code[kAuthCode];
             if (!zipw::detail::decrypt(aes, ubytes(body), body.size()) || !zipw::detail::auth_code(aes, code) ||
                 CRYPTO_memcmp(code, raw.data() + raw.size() - kAuthCode, kAuthCode) != 0)
-                return fail("err.damaged", name + ": Pruefcode falsch");
+                return fail(bad, name + ": Pruefcode falsch");
             // AE-2 leaves the CRC out; the authentication code covers the data.
             crc_checked = entry.aes.version != 2;
         } else {
@@ -139,14 +144,14 @@ SmallData read_small(const VolumeSet& volumes, const DirEntry& entry, const Loca
     if (method == kMethodStored) {
         out.data = std::move(body);
     } else if (method == kMethodDeflate) {
-        if (!inflate_all(body, limit, &out.data)) return fail("err.damaged", name + ": Daten nicht entpackbar");
+        if (!inflate_all(body, limit, &out.data)) return fail(bad, name + ": Daten nicht entpackbar");
     } else {
         return fail("err.method", name + ": " + method_name(method));
     }
-    if (out.data.size() != entry.uncompressed) return fail("err.damaged", name + ": Groesse stimmt nicht");
+    if (out.data.size() != entry.uncompressed) return fail(bad, name + ": Groesse stimmt nicht");
     if (crc_checked) {
         const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.data.data()), static_cast<uInt>(out.data.size()));
-        if (crc != entry.crc) return fail("err.damaged", name + ": CRC stimmt nicht");
+        if (crc != entry.crc) return fail(bad, name + ": CRC stimmt nicht");
     }
     return out;
 }
