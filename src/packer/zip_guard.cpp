@@ -54,6 +54,14 @@ bool known_type(std::uint32_t type) {
     }
 }
 
+// Bytes of encryption around stored data: salt, verifier and code for AES,
+// the 12-byte header for ZipCrypto.
+std::uint64_t overhead(const DirEntry& c) {
+    if (!c.encrypted()) return 0;
+    if (c.method == kMethodAes) return c.aes.strength >= 1 && c.aes.strength <= 3 ? 4u * (c.aes.strength + 1) + 12 : 0;
+    return 12;
+}
+
 bool same_aes(const AesExtra& a, const AesExtra& b) {
     return a.present == b.present &&
            (!a.present || (a.version == b.version && a.strength == b.strength && a.method == b.method));
@@ -127,11 +135,22 @@ int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::str
     if (l.name != c.name) return damaged(key, detail, c.name + ": Name im lokalen Kopf weicht ab");
     if (l.method != c.method || ((l.flags ^ c.flags) & (kFlagEncrypted | kFlagStrong)) != 0 || !same_aes(l.aes, c.aes))
         return damaged(key, detail, c.name + ": Methode im lokalen Kopf weicht ab");
-    // Zero in the local header means "given in the directory" (the library
-    // reads it so); anything else must agree.
-    if ((l.crc != 0 && l.crc != c.crc) || (l.compressed != 0 && l.compressed != c.compressed) ||
-        (l.uncompressed != 0 && l.uncompressed != c.uncompressed))
+    // Sizes and CRC in the local header agree with the directory; only when
+    // they follow the data may the local header leave them at zero.
+    const bool deferred = (l.flags & kFlagDescriptor) != 0;
+    auto agrees = [deferred](std::uint64_t local, std::uint64_t central) {
+        return local == central || (deferred && local == 0);
+    };
+    if (!agrees(l.crc, c.crc) || !agrees(l.compressed, c.compressed) || !agrees(l.uncompressed, c.uncompressed))
         return damaged(key, detail, c.name + ": Groessen im lokalen Kopf weichen ab");
+    if (c.data_method() == kMethodStored && c.compressed != c.uncompressed + overhead(c))
+        return damaged(key, detail, c.name + ": Groessen passen nicht zueinander");
+    // The library takes the type from the mode only for Unix and MS-DOS;
+    // a link mode beside any other origin, or an origin beyond the known
+    // ones, is a damaged origin byte that would turn a link into a file.
+    const int system = c.made_by >> 8;
+    if (system > 19 || (system != 3 && system != 0 && ((c.external >> 16) & AE_IFMT) == AE_IFLNK))
+        return damaged(key, detail, c.name + ": Herkunftssystem passt nicht zu den Attributen");
     if (l.data_offset > dir_.offset || c.compressed > dir_.offset - l.data_offset)
         return damaged(key, detail, c.name + ": Daten reichen ins Verzeichnis");
     const mode_t type = archive_entry_filetype(entry);
