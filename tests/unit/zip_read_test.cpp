@@ -12,7 +12,11 @@
 #include "packer/listing.h"
 #include "packer/pack.h"
 #include "packer/unpack.h"
+#include "packer/zip_decrypt.h"
 #include "test_util.h"
+#include "writers/zipw_aes.h"
+
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 using testutil::q;
@@ -96,7 +100,128 @@ std::string link_target(const std::string& path) {
     return fs::is_symlink(fs::symlink_status(path, ec)) ? fs::read_symlink(path, ec).string() : "";
 }
 
+enum class Crypt { None, ZipCrypto, Ae1, Ae2 };
+
+// One link entry "verweis" -> `target`, written byte by byte: stored or
+// deflated, plain or encrypted with the password "geheim".
+std::string link_archive(const std::string& target, bool deflated, Crypt crypt) {
+    const std::uint32_t crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(target.data()), static_cast<uInt>(target.size())));
+    std::string data = target;
+    if (deflated) {
+        z_stream z{};
+        deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        data.assign(deflateBound(&z, target.size()), '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(target.data()));
+        z.avail_in = static_cast<uInt>(target.size());
+        z.next_out = reinterpret_cast<Bytef*>(data.data());
+        z.avail_out = static_cast<uInt>(data.size());
+        deflate(&z, Z_FINISH);
+        data.resize(z.total_out);
+        deflateEnd(&z);
+    }
+    const std::uint16_t method = deflated ? 8 : 0;
+    std::string extra;
+    if (crypt == Crypt::ZipCrypto) {
+        std::string head = "zufaellig12";
+        head.push_back(static_cast<char>(crc >> 24));
+        data = head + data;
+        packer::zip::ZipCrypto("geheim").encrypt(reinterpret_cast<unsigned char*>(data.data()), data.size());
+    } else if (crypt != Crypt::None) {
+        zipw::detail::Aes aes;
+        for (int i = 0; i < 16; ++i) aes.salt[i] = static_cast<unsigned char>(i * 17);
+        EXPECT_TRUE(zipw::detail::derive_keys(aes, "geheim"));
+        zipw::detail::encrypt(aes, reinterpret_cast<unsigned char*>(data.data()), data.size());
+        unsigned char code[10];
+        zipw::detail::auth_code(aes, code);
+        data = std::string(reinterpret_cast<char*>(aes.salt), 16) + std::string(reinterpret_cast<char*>(aes.verifier), 2) +
+               data + std::string(reinterpret_cast<char*>(code), 10);
+        // Id 0x9901, 7 bytes: version, vendor "AE", strength 3 (AES-256), method.
+        extra.assign(11, '\0');
+        put16(extra, 0, 0x9901);
+        put16(extra, 2, 7);
+        put16(extra, 4, crypt == Crypt::Ae1 ? 1 : 2);
+        extra[6] = 'A';
+        extra[7] = 'E';
+        extra[8] = 3;
+        put16(extra, 9, method);
+    }
+    const bool aes = crypt == Crypt::Ae1 || crypt == Crypt::Ae2;
+    const std::string name = "verweis";
+    auto header = [&](bool central) {
+        std::string h(central ? 46 : 30, '\0');
+        const std::size_t o = central ? 2 : 0;  // central headers carry "made by" first
+        h.replace(0, 4, central ? "PK\x01\x02" : "PK\x03\x04");
+        if (central) put16(h, 4, 0x031e);
+        put16(h, 4 + o, 20);
+        put16(h, 6 + o, crypt == Crypt::None ? 0 : 1);
+        put16(h, 8 + o, aes ? 99 : method);
+        put32(h, 14 + o, crypt == Crypt::Ae2 ? 0 : crc);
+        put32(h, 18 + o, static_cast<std::uint32_t>(data.size()));
+        put32(h, 22 + o, static_cast<std::uint32_t>(target.size()));
+        put16(h, 26 + o, static_cast<std::uint16_t>(name.size()));
+        put16(h, 28 + o, static_cast<std::uint16_t>(extra.size()));
+        if (central) put32(h, 38, 0120777u << 16);
+        return h + name + extra;
+    };
+    const std::string local = header(false) + data;
+    const std::string central = header(true);
+    std::string end(22, '\0');
+    end.replace(0, 4, "PK\x05\x06");
+    put16(end, 8, 1);
+    put16(end, 10, 1);
+    put32(end, 12, static_cast<std::uint32_t>(central.size()));
+    put32(end, 16, static_cast<std::uint32_t>(local.size()));
+    return local + central + end;
+}
+
 }  // namespace
+
+// Link entries in every form: plain or encrypted, stored or deflated; the
+// CRC is checked where the format carries one, the authentication code
+// where it does not.
+TEST(ZipRead, LinkTargetsAreReadAndChecked) {
+    TempDir d;
+    const std::string target = "ziel/ziel/ziel/ziel/ziel.txt";
+    struct Case {
+        const char* what;
+        bool deflate;
+        Crypt crypt;
+        std::size_t flip;  // byte to damage from the end of the entry data, 0: none
+        const char* error;
+    };
+    const Case cases[] = {
+        {"plain stored", false, Crypt::None, 0, ""},
+        {"plain deflated", true, Crypt::None, 0, ""},
+        {"ZipCrypto stored", false, Crypt::ZipCrypto, 0, ""},
+        {"ZipCrypto deflated", true, Crypt::ZipCrypto, 0, ""},
+        {"AE-1 deflated", true, Crypt::Ae1, 0, ""},
+        {"AE-2 stored", false, Crypt::Ae2, 0, ""},
+        {"plain stored, damaged", false, Crypt::None, 3, "err.damaged"},
+        {"plain deflated, damaged", true, Crypt::None, 2, "err.damaged"},
+        {"ZipCrypto stored, damaged", false, Crypt::ZipCrypto, 3, "err.password_wrong"},
+        {"AE-1 stored, damaged", false, Crypt::Ae1, 12, "err.password_wrong"},
+        {"AE-2 deflated, damaged", true, Crypt::Ae2, 12, "err.password_wrong"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = link_archive(target, c.deflate, c.crypt);
+        if (c.flip) {
+            const std::size_t data_end = bytes.find("PK\x01\x02");
+            bytes[data_end - c.flip] ^= 0x20;
+        }
+        const std::string archive = d / (std::to_string(n) + "-link.zip");
+        testutil::write(archive, bytes);
+        const std::string out = d / ("out" + std::to_string(n++));
+        const packer::Result r = packer::unpack(archive, out, "geheim", nullptr, nullptr);
+        EXPECT_EQ(r.error, c.error) << r.detail;
+        if (r.ok) {
+            EXPECT_EQ(link_target(out + "/verweis"), target);
+        }
+        EXPECT_FALSE(testutil::exists(out + ".part"));
+    }
+}
 
 // Encrypted link entries as other tools write them: the target is decrypted
 // and checked here, a missing or wrong password is named as such, also in a
