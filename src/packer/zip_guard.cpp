@@ -133,15 +133,12 @@ int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::str
     std::string error;
     if (!read_local(volumes_, c, &l, &error)) return damaged(key, detail, error);
     if (l.name != c.name) return damaged(key, detail, c.name + ": Name im lokalen Kopf weicht ab");
-    if (l.method != c.method || ((l.flags ^ c.flags) & (kFlagEncrypted | kFlagStrong)) != 0 || !same_aes(l.aes, c.aes))
+    constexpr std::uint16_t kSameFlags = kFlagEncrypted | kFlagDescriptor | kFlagStrong;
+    if (l.method != c.method || ((l.flags ^ c.flags) & kSameFlags) != 0 || !same_aes(l.aes, c.aes))
         return damaged(key, detail, c.name + ": Methode im lokalen Kopf weicht ab");
-    // Sizes and CRC in the local header agree with the directory; only when
-    // they follow the data may the local header leave them at zero.
-    const bool deferred = (l.flags & kFlagDescriptor) != 0;
-    auto agrees = [deferred](std::uint64_t local, std::uint64_t central) {
-        return local == central || (deferred && local == 0);
-    };
-    if (!agrees(l.crc, c.crc) || !agrees(l.compressed, c.compressed) || !agrees(l.uncompressed, c.uncompressed))
+    // Sizes and CRC in the local header agree with the directory, unless
+    // they follow the data: then writers leave zeros or whatever they had.
+    if (!(l.flags & kFlagDescriptor) && (l.crc != c.crc || l.compressed != c.compressed || l.uncompressed != c.uncompressed))
         return damaged(key, detail, c.name + ": Groessen im lokalen Kopf weichen ab");
     if (c.data_method() == kMethodStored && c.compressed != c.uncompressed + overhead(c))
         return damaged(key, detail, c.name + ": Groessen passen nicht zueinander");
