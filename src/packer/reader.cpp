@@ -111,7 +111,7 @@ int Reader::next_header(archive_entry** entry) {
     own_detail_.clear();
     const int h = archive_read_next_header(a_, entry);
     if ((archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
-        return zip_->after_header(a_, h, *entry, &own_key_, &own_detail_);
+        return zip_->after_header(h, *entry, &own_key_, &own_detail_);
     if (h == ARCHIVE_OK || h == ARCHIVE_EOF) return h;
     return ARCHIVE_FATAL;
 }

@@ -71,7 +71,7 @@ bool same_aes(const AesExtra& a, const AesExtra& b) {
 
 Guard::Guard(const VolumeSet& volumes, std::string password) : volumes_(volumes), password_(std::move(password)) {}
 
-int Guard::after_header(archive*, int rc, archive_entry* entry, std::string* key, std::string* detail) {
+int Guard::after_header(int rc, archive_entry* entry, std::string* key, std::string* detail) {
     own_ = false;
     data_key_.clear();
     data_detail_.clear();
@@ -136,17 +136,23 @@ int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::str
     constexpr std::uint16_t kSameFlags = kFlagEncrypted | kFlagDescriptor | kFlagStrong;
     if (l.method != c.method || ((l.flags ^ c.flags) & kSameFlags) != 0 || !same_aes(l.aes, c.aes))
         return damaged(key, detail, c.name + ": Methode im lokalen Kopf weicht ab");
+    const std::string unreadable = unreadable_method(c);
+    if (!unreadable.empty()) {
+        *key = "err.method";
+        *detail = c.name + ": " + unreadable;
+        return ARCHIVE_FATAL;
+    }
     // Sizes and CRC in the local header agree with the directory, unless
     // they follow the data: then writers leave zeros or whatever they had.
     if (!(l.flags & kFlagDescriptor) && (l.crc != c.crc || l.compressed != c.compressed || l.uncompressed != c.uncompressed))
         return damaged(key, detail, c.name + ": Groessen im lokalen Kopf weichen ab");
     if (c.data_method() == kMethodStored && c.compressed != c.uncompressed + overhead(c))
         return damaged(key, detail, c.name + ": Groessen passen nicht zueinander");
-    // The library takes the type from the mode only for Unix and MS-DOS;
-    // a link mode beside any other origin, or an origin beyond the known
-    // ones, is a damaged origin byte that would turn a link into a file.
+    // The library takes the mode only from entries made on Unix. A Unix
+    // mode beside another origin is a damaged origin byte, which would turn
+    // a link into a file.
     const int system = c.made_by >> 8;
-    if (system > 19 || (system != 3 && system != 0 && ((c.external >> 16) & AE_IFMT) == AE_IFLNK))
+    if (system != 3 && ((c.external >> 16) & AE_IFMT) != 0)
         return damaged(key, detail, c.name + ": Herkunftssystem passt nicht zu den Attributen");
     if (l.data_offset > dir_.offset || c.compressed > dir_.offset - l.data_offset)
         return damaged(key, detail, c.name + ": Daten reichen ins Verzeichnis");
@@ -159,12 +165,6 @@ int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::str
     if (type != AE_IFREG && type != AE_IFLNK && c.uncompressed != 0)
         return damaged(key, detail, c.name + ": Eintrag dieser Art hat keine Daten");
 
-    const std::string unreadable = unreadable_method(c);
-    if (!unreadable.empty()) {
-        *key = "err.method";
-        *detail = c.name + ": " + unreadable;
-        return ARCHIVE_FATAL;
-    }
     if (type != AE_IFLNK) return rc == ARCHIVE_OK ? ARCHIVE_OK : ARCHIVE_FATAL;
 
     // The library leaves a ZipCrypto target encrypted, refuses AES targets

@@ -10,7 +10,6 @@
 
 #include "packer/zip_dir.h"
 
-struct archive;
 struct archive_entry;
 
 namespace packer {
@@ -27,7 +26,7 @@ public:
     // and returns ARCHIVE_OK, ARCHIVE_EOF or ARCHIVE_FATAL; on ARCHIVE_FATAL
     // `key` and `detail` say why when it was our finding (else they stay
     // empty and the library's message holds).
-    int after_header(archive* a, int rc, archive_entry* entry, std::string* key, std::string* detail);
+    int after_header(int rc, archive_entry* entry, std::string* key, std::string* detail);
 
     // The current entry's data came from us: the library has nothing to
     // deliver for it.

@@ -359,6 +359,7 @@ TEST(ZipRead, DisagreeingPartsAreDamage) {
         {"local name", [&](std::string& b) { b[file.local + 30 + 2] = 'Z'; }},
         {"central name", [&](std::string& b) { b[file.central + 46 + 2] = 'Z'; }},
         {"unknown type", [&](std::string& b) { put16(b, file.central + 40, 0x91a4); }},
+        {"link made on MS-DOS", [&](std::string& b) { put16(b, link.central + 4, 0x0014); }},
         {"device with data", [&](std::string& b) { put16(b, file.central + 40, 0x61a4); }},
         {"file made a folder", [&](std::string& b) { put16(b, file.central + 40, 0x41ed); }},
         {"folder with data", [&](std::string& b) { put32(b, folder.central + 24, 5); }},
