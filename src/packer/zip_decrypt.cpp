@@ -22,17 +22,6 @@ SmallData fail(const std::string& key, const std::string& detail) {
     return out;
 }
 
-bool read_exact(const VolumeSet& volumes, std::uint64_t offset, std::size_t length, std::string* out) {
-    out->assign(length, '\0');
-    std::size_t done = 0;
-    while (done < length) {
-        const long long n = volumes.read_at(offset + done, out->data() + done, length - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 unsigned char* ubytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
 
 // Raw deflate of `in` into at most `limit` bytes; false on bad data, a

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "packer/volumes.h"
 
@@ -29,18 +28,6 @@ std::uint64_t le64(const unsigned char* p) { return le32(p) | static_cast<std::u
 
 bool signature(const unsigned char* p, unsigned char a, unsigned char b) {
     return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
-}
-
-// Exactly `length` bytes at `offset`, or false.
-bool read_exact(const VolumeSet& volumes, std::uint64_t offset, std::size_t length, std::string* out) {
-    out->assign(length, '\0');
-    std::size_t done = 0;
-    while (done < length) {
-        const long long n = volumes.read_at(offset + done, out->data() + done, length - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 const unsigned char* bytes(const std::string& s, std::size_t at = 0) {
@@ -269,6 +256,17 @@ bool read_local(const VolumeSet& volumes, const DirEntry& entry, LocalHeader* ou
     out->uncompressed = sizes.uncompressed;
     out->compressed = sizes.compressed;
     out->data_offset = entry.local_offset + kLocalSize + name_length + extra_length;
+    return true;
+}
+
+bool read_exact(const VolumeSet& volumes, std::uint64_t offset, std::size_t length, std::string* out) {
+    out->assign(length, '\0');
+    std::size_t done = 0;
+    while (done < length) {
+        const long long n = volumes.read_at(offset + done, out->data() + done, length - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
     return true;
 }
 

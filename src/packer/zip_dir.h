@@ -5,6 +5,7 @@
 // entries (symbolic links) it gets wrong.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ bool read_directory(const VolumeSet& volumes, Directory* out, std::string* error
 
 // The local header of `entry`; false with a detail when it is missing or cut.
 bool read_local(const VolumeSet& volumes, const DirEntry& entry, LocalHeader* out, std::string* error);
+
+// Exactly `length` bytes at `offset` of the archive, or false.
+bool read_exact(const VolumeSet& volumes, std::uint64_t offset, std::size_t length, std::string* out);
 
 // A readable name of a compression method ("Deflate64", "LZMA" …).
 std::string method_name(std::uint16_t method);
