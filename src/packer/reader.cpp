@@ -118,6 +118,7 @@ int Reader::next_header(archive_entry** entry) {
 
 int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offset) {
     if (zip_->own_entry()) {
+        *block = nullptr;
         *size = 0;
         *offset = 0;
         if (zip_->data_key().empty()) return ARCHIVE_EOF;
