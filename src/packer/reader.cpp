@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "packer/volumes.h"
+#include "packer/zip_guard.h"
 #include "writers/sink.h"
 
 namespace packer {
@@ -63,8 +64,9 @@ la_int64_t input_skip(archive*, void* data, la_int64_t request) {
 
 struct ReaderOpen {
     static std::unique_ptr<Reader> make() { return std::unique_ptr<Reader>(new Reader()); }
-    static void attach(Reader& r, archive* a, std::unique_ptr<ReaderInput> in) {
+    static void attach(Reader& r, archive* a, std::unique_ptr<ReaderInput> in, const std::string& password) {
         r.a_ = a;
+        r.zip_ = std::make_unique<zip::Guard>(in->volumes, password);
         r.in_ = std::move(in);
     }
 };
@@ -108,17 +110,30 @@ int Reader::next_header(archive_entry** entry) {
     own_key_.clear();
     own_detail_.clear();
     const int h = archive_read_next_header(a_, entry);
+    if ((archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
+        return zip_->after_header(h, *entry, &own_key_, &own_detail_);
     if (h == ARCHIVE_OK || h == ARCHIVE_EOF) return h;
     return ARCHIVE_FATAL;
 }
 
 int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offset) {
+    if (zip_->own_entry()) {
+        *block = nullptr;
+        *size = 0;
+        *offset = 0;
+        if (zip_->data_key().empty()) return ARCHIVE_EOF;
+        own_key_ = zip_->data_key();
+        own_detail_ = zip_->data_detail();
+        return ARCHIVE_FATAL;
+    }
     la_int64_t at = 0;
     const int d = archive_read_data_block(a_, block, size, &at);
     *offset = at;
     if (d == ARCHIVE_OK || d == ARCHIVE_EOF) return d;
     return ARCHIVE_FATAL;
 }
+
+int Reader::skip_data() { return zip_->own_entry() ? ARCHIVE_OK : archive_read_data_skip(a_); }
 
 std::string Reader::failure_key(bool encrypted, bool password) const {
     if (!own_key_.empty()) return own_key_;
@@ -162,7 +177,7 @@ Opened open_reader(const std::string& path, const std::string& password) {
     archive_read_set_seek_callback(a, input_seek);
     archive_read_set_skip_callback(a, input_skip);
     ReaderInput* raw = in.get();
-    ReaderOpen::attach(*reader, a, std::move(in));
+    ReaderOpen::attach(*reader, a, std::move(in), password);
     if (archive_read_open1(a) < ARCHIVE_WARN) {
         out.error = "err.open";
         out.detail = raw->error.empty() ? err_text(a) : raw->error;

@@ -13,6 +13,9 @@ struct archive_entry;
 namespace packer {
 
 struct ReaderInput;  // what sits below the library (reader.cpp)
+namespace zip {
+class Guard;  // our own checks of ZIP archives (zip_guard.h)
+}
 
 // Owner of any library read handle (also the disk reader of packing).
 struct ReaderFree {
@@ -46,6 +49,8 @@ public:
     // ARCHIVE_OK with a block, ARCHIVE_EOF after the last one, or
     // ARCHIVE_FATAL.
     int data_block(const void** block, std::size_t* size, std::int64_t* offset);
+    // Skips the rest of the current entry's data (ARCHIVE_OK or worse).
+    int skip_data();
 
     // The translation key and the detail for the failure just reported by
     // next_header or data_block (or by the library directly). `encrypted`:
@@ -58,6 +63,7 @@ private:
     Reader() = default;
     archive* a_ = nullptr;
     std::unique_ptr<ReaderInput> in_;
+    std::unique_ptr<zip::Guard> zip_;
     std::string own_key_;     // set when we (not the library) found the problem
     std::string own_detail_;
 };

@@ -151,32 +151,37 @@ bool fill_salt(Aes& aes) {
     }
 }
 
-bool derive_keys(Aes& aes, const std::string& password) {
+bool derive_keys(Aes& aes, const std::string& password, int strength) {
+    if (strength < 1 || strength > 3) return false;
+    const std::size_t key_length = 8 * static_cast<std::size_t>(strength + 1);
     unsigned char derived[kDerived];
-    if (!pbkdf2_sha1(password, aes.salt, sizeof aes.salt, kIterations, derived, kDerived)) return false;
+    if (!pbkdf2_sha1(password, aes.salt, key_length / 2, kIterations, derived, 2 * key_length + 2)) return false;
 
+    const EVP_CIPHER* ecb = strength == 1 ? EVP_aes_128_ecb() : strength == 2 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
     bool ok = false;
     aes.cipher = EVP_CIPHER_CTX_new();
     EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     if (hmac) aes.mac = EVP_MAC_CTX_new(hmac);
     EVP_MAC_free(hmac);
-    if (aes.cipher && aes.mac &&
-        EVP_EncryptInit_ex(aes.cipher, EVP_aes_256_ecb(), nullptr, derived, nullptr) == 1 &&
+    if (aes.cipher && aes.mac && EVP_EncryptInit_ex(aes.cipher, ecb, nullptr, derived, nullptr) == 1 &&
         EVP_CIPHER_CTX_set_padding(aes.cipher, 0) == 1) {
         char digest[] = "SHA1";
         const OSSL_PARAM params[] = {
             OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
             OSSL_PARAM_construct_end(),
         };
-        ok = EVP_MAC_init(aes.mac, derived + kKeyLength, kKeyLength, params) == 1;
+        ok = EVP_MAC_init(aes.mac, derived + key_length, key_length, params) == 1;
     }
-    aes.verifier[0] = derived[2 * kKeyLength];
-    aes.verifier[1] = derived[2 * kKeyLength + 1];
+    aes.verifier[0] = derived[2 * key_length];
+    aes.verifier[1] = derived[2 * key_length + 1];
     OPENSSL_cleanse(derived, sizeof derived);
     return ok;
 }
 
-bool encrypt(Aes& aes, unsigned char* data, std::size_t length) {
+namespace {
+
+// XORs the data with the counter-mode keystream.
+bool apply_stream(Aes& aes, unsigned char* data, std::size_t length) {
     unsigned char* p = data;
     std::size_t left = length;
     while (left > 0 && aes.used < 16) {
@@ -204,7 +209,17 @@ bool encrypt(Aes& aes, unsigned char* data, std::size_t length) {
         left -= n;
     }
     OPENSSL_cleanse(stream, sizeof stream);
-    return EVP_MAC_update(aes.mac, data, length) == 1;
+    return true;
+}
+
+}  // namespace
+
+bool encrypt(Aes& aes, unsigned char* data, std::size_t length) {
+    return apply_stream(aes, data, length) && EVP_MAC_update(aes.mac, data, length) == 1;
+}
+
+bool decrypt(Aes& aes, unsigned char* data, std::size_t length) {
+    return EVP_MAC_update(aes.mac, data, length) == 1 && apply_stream(aes, data, length);
 }
 
 bool auth_code(Aes& aes, unsigned char out[10]) {

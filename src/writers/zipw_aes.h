@@ -37,11 +37,15 @@ bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::si
 bool fill_salt(Aes& aes);
 
 // Derives the AES key, the HMAC key and the verifier from the password and
-// the salt (1000 iterations). Runs on a worker.
-bool derive_keys(Aes& aes, const std::string& password);
+// the salt (1000 iterations). Runs on a worker. `strength` 1, 2 or 3 selects
+// AES-128, -192 or -256 with a salt of 8, 12 or 16 bytes (the writer uses 3).
+bool derive_keys(Aes& aes, const std::string& password, int strength = 3);
 
 // Encrypts in place and feeds the ciphertext to the HMAC.
 bool encrypt(Aes& aes, unsigned char* data, std::size_t length);
+
+// Feeds the ciphertext to the HMAC and decrypts it in place.
+bool decrypt(Aes& aes, unsigned char* data, std::size_t length);
 
 // The 10-byte authentication code of everything encrypted.
 bool auth_code(Aes& aes, unsigned char out[10]);

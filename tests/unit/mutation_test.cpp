@@ -112,4 +112,4 @@ static void no_damaged_archive_unpacks_to_other_content(const Case (&cases)[N]) 
 
 TEST(Mutation, DISABLED_StreamFormats) { no_damaged_archive_unpacks_to_other_content(kStreamCases); }
 
-TEST(Mutation, DISABLED_ZipFormats) { no_damaged_archive_unpacks_to_other_content(kZipCases); }
+TEST(Mutation, ZipFormats) { no_damaged_archive_unpacks_to_other_content(kZipCases); }

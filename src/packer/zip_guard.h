@@ -1,0 +1,55 @@
+// Watches the library while it reads a ZIP archive: every entry it reports
+// is matched with the central directory and its local header, methods the
+// library cannot read are named, symbolic-link targets are read, decrypted
+// and checked here, and at the end every listed entry must have been seen.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "packer/zip_dir.h"
+
+struct archive_entry;
+
+namespace packer {
+class VolumeSet;
+}
+
+namespace packer::zip {
+
+class Guard {
+public:
+    Guard(const VolumeSet& volumes, std::string password);
+
+    // Takes the library's result of reading a header (any ARCHIVE_* value)
+    // and returns ARCHIVE_OK, ARCHIVE_EOF or ARCHIVE_FATAL; on ARCHIVE_FATAL
+    // `key` and `detail` say why when it was our finding (else they stay
+    // empty and the library's message holds).
+    int after_header(int rc, archive_entry* entry, std::string* key, std::string* detail);
+
+    // The current entry's data came from us: the library has nothing to
+    // deliver for it.
+    bool own_entry() const { return own_; }
+    // A problem with the current entry's data found while reading its
+    // header, to be reported when the data is asked for.
+    const std::string& data_key() const { return data_key_; }
+    const std::string& data_detail() const { return data_detail_; }
+
+private:
+    int check_entry(archive_entry* entry, std::size_t index, int rc, std::string* key, std::string* detail);
+
+    const VolumeSet& volumes_;
+    std::string password_;
+    bool loaded_ = false;
+    Directory dir_;
+    std::vector<std::size_t> order_;  // directory indexes by local header offset
+    std::size_t next_ = 0;           // position in order_
+    std::string broken_key_;  // the directory itself is unusable
+    std::string broken_detail_;
+    bool own_ = false;
+    std::string data_key_;
+    std::string data_detail_;
+};
+
+}  // namespace packer::zip
