@@ -205,9 +205,10 @@ Step write_entry(const Job& job, const Base& base, Reader& reader, archive* writ
     }
 
     // The writer sets the size to 0 when it opened no file (folders, links):
-    // then there is nothing to copy.
+    // then there is nothing to copy. The data is still read to its end, as
+    // that is where the reader reports a link target it found damaged.
     const bool has_file = !(archive_entry_size_is_set(entry) && archive_entry_size(entry) == 0);
-    while (has_file) {
+    for (;;) {
         const void* block = nullptr;
         size_t size = 0;
         std::int64_t offset = 0;
@@ -218,6 +219,7 @@ Step write_entry(const Job& job, const Base& base, Reader& reader, archive* writ
             r.error = reader.failure_key(archive_entry_is_encrypted(entry), !job.password.empty());
             return Step::Stop;
         }
+        if (!has_file) continue;
         if (offset < 0 || (declared >= 0 && static_cast<std::uint64_t>(offset) + size >
                                                 static_cast<std::uint64_t>(declared))) {
             r.error = "err.damaged";
