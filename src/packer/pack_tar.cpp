@@ -1,6 +1,7 @@
-// The tar family through libarchive (pax restricted). xz and zstd use the
-// library's own filters with a memory-bounded thread count; gzip, bzip2 and
-// LZ4 go through our parallel streams underneath the library.
+// The tar family through libarchive (pax restricted). xz uses the library's
+// own filter with a memory-bounded thread count; gzip, bzip2, LZ4 and zstd go
+// through our compressing streams underneath the library (zstd with the same
+// kind of thread bound, and a frame checksum the library's filter lacks).
 #include <archive.h>
 #include <archive_entry.h>
 #include <lzma.h>
@@ -49,7 +50,10 @@ la_ssize_t sink_write(archive*, void* data, const void* buffer, size_t length) {
     errno = 0;
     const bool good = c->stream ? c->stream->write(buffer, length) : c->sink->write(buffer, length);
     if (!good) {
-        if (c->ok) c->error = errno != 0 ? std::strerror(errno) : "Schreibfehler";
+        if (c->ok)
+            c->error = !c->sink->failure().empty() ? c->sink->failure()
+                       : errno != 0               ? std::strerror(errno)
+                                                  : "Schreibfehler";
         c->ok = false;
         return -1;
     }
@@ -80,26 +84,18 @@ std::uint64_t xz_bytes_per_thread(int level) {
     return two > one ? two - one : one;
 }
 
-// Library filter and the options for xz and zstd; fills `used` with the
-// thread count the memory allows.
-bool add_library_filter(archive* a, Format format, int level, int threads, int& used,
-                        std::string& detail) {
-    std::uint64_t per_thread = 0;
-    const char* module = nullptr;
-    int rc = ARCHIVE_OK;
-    if (format == Format::TarZst) {
-        per_thread = 3 * static_cast<std::uint64_t>(ZSTD_estimateCStreamSize(level));
-        module = "zstd";
-        rc = archive_write_add_filter_zstd(a);
-    } else {
-        per_thread = xz_bytes_per_thread(level);
-        module = "xz";
-        rc = archive_write_add_filter_xz(a);
-    }
-    if (rc != ARCHIVE_OK) return false;
-    used = std::min(threads, sysinfo::threads_for(per_thread));
-    return set_opt(a, module, "compression-level", std::to_string(level), detail) &&
-           set_opt(a, module, "threads", std::to_string(used), detail);
+// The library's xz filter and its options; fills `used` with the thread
+// count the memory allows.
+bool add_xz_filter(archive* a, int level, int threads, int& used, std::string& detail) {
+    if (archive_write_add_filter_xz(a) != ARCHIVE_OK) return false;
+    used = std::min(threads, sysinfo::threads_for(xz_bytes_per_thread(level)));
+    return set_opt(a, "xz", "compression-level", std::to_string(level), detail) &&
+           set_opt(a, "xz", "threads", std::to_string(used), detail);
+}
+
+int zstd_threads(int level, int threads) {
+    const std::uint64_t per_thread = 3 * static_cast<std::uint64_t>(ZSTD_estimateCStreamSize(level));
+    return std::min(threads, sysinfo::threads_for(per_thread));
 }
 
 void fail(Result& r, const char* key, std::string detail) {
@@ -131,19 +127,26 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
         switch (format) {
             case Format::TarGz:
             case Format::TarBz2:
-            case Format::TarLz4: {
+            case Format::TarLz4:
+            case Format::TarZst: {
                 const auto kind = format == Format::TarGz    ? pcompress::Kind::Gzip
                                   : format == Format::TarBz2 ? pcompress::Kind::Bzip2
-                                                             : pcompress::Kind::Lz4;
-                stream = pcompress::open(kind, &sink, level, threads);
+                                  : format == Format::TarLz4 ? pcompress::Kind::Lz4
+                                                             : pcompress::Kind::Zstd;
+                int used = threads;
+                if (format == Format::TarZst) {
+                    used = zstd_threads(level, threads);
+                    result.threads = used;
+                }
+                stream = pcompress::open(kind, &sink, level, used);
                 client.stream = stream.get();
                 set_up = stream != nullptr;
+                if (!set_up) detail = "Kompressor nicht verfuegbar";
                 break;
             }
-            case Format::TarZst:
             case Format::TarXz: {
                 int used = threads;
-                set_up = add_library_filter(w.get(), format, level, threads, used, detail);
+                set_up = add_xz_filter(w.get(), level, threads, used, detail);
                 result.threads = used;
                 break;
             }
@@ -182,7 +185,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
             // Gone or unreadable since it was found: an archive without it
             // would report success for data it does not hold.
             const int code = archive_errno(disk.get());
-            fail(result, "err.write", item.name + ": " + (code > 0 ? std::strerror(code) : err_text(disk.get())));
+            fail(result, "err.read", item.name + ": " + (code > 0 ? std::strerror(code) : err_text(disk.get())));
             failed = true;
             break;
         }
@@ -205,7 +208,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
             if (!f) {
                 // The header is written: without the data the library would
                 // fill the entry with zeros and the archive would look sound.
-                fail(result, "err.write", item.name + ": " + std::strerror(errno));
+                fail(result, "err.read", item.name + ": " + std::strerror(errno));
                 failed = true;
                 break;
             }
@@ -219,10 +222,10 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
                 if (n == 0) {
                     // A read error, or a file that shrank after its header
                     // was written: the rest would be zeros in the archive.
-                    fail(result, "err.write",
-                         item.name + ": " +
-                             (std::ferror(f.get()) ? std::string(std::strerror(errno))
-                                                   : std::string("Datei waehrend des Packens geschrumpft")));
+                    if (std::ferror(f.get()))
+                        fail(result, "err.read", item.name + ": " + std::strerror(errno));
+                    else
+                        fail(result, "err.write", item.name + ": Datei waehrend des Packens geschrumpft");
                     failed = true;
                     break;
                 }
@@ -260,8 +263,9 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
     if (stream && !stream->close()) {
         const int e = errno;
         fail(result, "err.write",
-             !client.error.empty() ? client.error
-             : e != 0              ? std::string(std::strerror(e))
+             !client.error.empty()  ? client.error
+             : !sink.failure().empty() ? sink.failure()
+             : e != 0               ? std::string(std::strerror(e))
                                    : std::string("Komprimieren fehlgeschlagen"));
         return false;
     }

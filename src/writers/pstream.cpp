@@ -52,6 +52,7 @@ std::unique_ptr<Stream> open(Kind kind, Sink* sink, int level, int threads) {
         case Kind::Gzip: return open_gzip(sink, level, threads);
         case Kind::Bzip2: return open_bzip2(sink, level, threads);
         case Kind::Lz4: return open_lz4(sink, level, threads);
+        case Kind::Zstd: return open_zstd(sink, level, threads);
     }
     return nullptr;
 }

@@ -1,5 +1,6 @@
 // Compressing output streams for the tar family: the data is cut into chunks
-// that are compressed on several threads and written to a sink in order.
+// that are compressed on several threads and written to a sink in order
+// (zstd: one frame, compressed by the library's own workers).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@ enum class Kind : std::int32_t {
     Gzip = 0,   // one gzip member; pieces continue one deflate stream
     Bzip2 = 1,  // concatenated bzip2 streams
     Lz4 = 2,    // concatenated LZ4 frames
+    Zstd = 3,   // one zstd frame with a content checksum
 };
 
 class Stream {

@@ -44,5 +44,6 @@ protected:
 std::unique_ptr<Stream> open_gzip(Sink* sink, int level, int threads);
 std::unique_ptr<Stream> open_bzip2(Sink* sink, int level, int threads);
 std::unique_ptr<Stream> open_lz4(Sink* sink, int level, int threads);
+std::unique_ptr<Stream> open_zstd(Sink* sink, int level, int threads);
 
 }  // namespace pcompress

@@ -37,7 +37,7 @@ struct Refusal {
     std::string password;
     std::uint64_t split;
     const char* error;
-    std::string detail;
+    std::string detail;  // "@name…": the temp folder's path of name, then the rest
 };
 
 // Every refusal leaves the folder as it was.
@@ -45,7 +45,8 @@ TEST(PackErrors, RefusalsTouchNothing) {
     const Refusal cases[] = {
         {"password with tar", {"in"}, "x.tar.gz", Format::TarGz, "geheim", 0, "err.password_format", ""},
         {"password with 7z", {"in"}, "x.7z", Format::SevenZ, "geheim", 0, "err.password_format", ""},
-        {"nothing found", {"fehlt", "auch/fehlt"}, "x.tar", Format::Tar, "", 0, "err.nothing", ""},
+        {"missing input", {"in", "fehlt"}, "x.tar", Format::Tar, "", 0, "err.read", "@fehlt: " + std::string(std::strerror(ENOENT))},
+        {"only the target itself", {"x.tar"}, "x.tar", Format::Tar, "", 0, "err.nothing", ""},
         {"no target folder", {"in"}, "gibtsnicht/x.tar", Format::Tar, "", 0, "err.write",
          std::strerror(ENOENT)},
         {"target below a file", {"in"}, "in/a.txt/x.tar", Format::Tar, "", 0, "err.write",
@@ -67,7 +68,8 @@ TEST(PackErrors, RefusalsTouchNothing) {
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.cancelled);
         EXPECT_EQ(r.error, c.error);
-        EXPECT_EQ(r.detail, c.detail);
+        // "@name" in a detail stands for the path of `name` in the temp folder.
+        EXPECT_EQ(r.detail, c.detail.rfind('@', 0) == 0 ? d / c.detail.substr(1) : c.detail);
         EXPECT_EQ(listing(d.path()), before);
         EXPECT_EQ(listing(d / "in"), std::vector<std::string>{"a.txt"});
     }
