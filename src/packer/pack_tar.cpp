@@ -1,7 +1,8 @@
-// The tar family through libarchive (pax restricted). xz uses the library's
-// own filter with a memory-bounded thread count; gzip, bzip2, LZ4 and zstd go
-// through our compressing streams underneath the library (zstd with the same
-// kind of thread bound, and a frame checksum the library's filter lacks).
+// The tar family through libarchive (pax restricted); the compression is
+// ours, underneath the library: gzip, bzip2 and LZ4 in parallel chunks, xz
+// and zstd through their libraries' own workers with a memory-bounded thread
+// count (zstd with the frame checksum the library's filter leaves out, xz
+// able to stop while its workers are busy).
 #include <archive.h>
 #include <archive_entry.h>
 #include <lzma.h>
@@ -62,13 +63,6 @@ la_ssize_t sink_write(archive*, void* data, const void* buffer, size_t length) {
 
 int sink_close(archive*, void*) { return ARCHIVE_OK; }
 
-bool set_opt(archive* a, const char* module, const char* option, const std::string& value,
-             std::string& detail) {
-    if (archive_write_set_option(a, module, option, value.c_str()) == ARCHIVE_OK) return true;
-    detail = std::string(module) + ":" + option + "=" + value + ": " + err_text(a);
-    return false;
-}
-
 std::uint64_t xz_bytes_per_thread(int level) {
     lzma_mt mt{};
     mt.flags = 0;
@@ -84,13 +78,8 @@ std::uint64_t xz_bytes_per_thread(int level) {
     return two > one ? two - one : one;
 }
 
-// The library's xz filter and its options; fills `used` with the thread
-// count the memory allows.
-bool add_xz_filter(archive* a, int level, int threads, int& used, std::string& detail) {
-    if (archive_write_add_filter_xz(a) != ARCHIVE_OK) return false;
-    used = std::min(threads, sysinfo::threads_for(xz_bytes_per_thread(level)));
-    return set_opt(a, "xz", "compression-level", std::to_string(level), detail) &&
-           set_opt(a, "xz", "threads", std::to_string(used), detail);
+int xz_threads(int level, int threads) {
+    return std::min(threads, sysinfo::threads_for(xz_bytes_per_thread(level)));
 }
 
 int zstd_threads(int level, int threads) {
@@ -128,26 +117,21 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
             case Format::TarGz:
             case Format::TarBz2:
             case Format::TarLz4:
-            case Format::TarZst: {
+            case Format::TarZst:
+            case Format::TarXz: {
                 const auto kind = format == Format::TarGz    ? pcompress::Kind::Gzip
                                   : format == Format::TarBz2 ? pcompress::Kind::Bzip2
                                   : format == Format::TarLz4 ? pcompress::Kind::Lz4
-                                                             : pcompress::Kind::Zstd;
+                                  : format == Format::TarZst ? pcompress::Kind::Zstd
+                                                             : pcompress::Kind::Xz;
                 int used = threads;
-                if (format == Format::TarZst) {
-                    used = zstd_threads(level, threads);
-                    result.threads = used;
-                }
-                stream = pcompress::open(kind, &sink, level, used);
+                if (format == Format::TarZst) used = zstd_threads(level, threads);
+                if (format == Format::TarXz) used = xz_threads(level, threads);
+                result.threads = used;
+                stream = pcompress::open(kind, &sink, level, used, &progress.cancel);
                 client.stream = stream.get();
                 set_up = stream != nullptr;
-                if (!set_up) detail = "Kompressor nicht verfuegbar";
-                break;
-            }
-            case Format::TarXz: {
-                int used = threads;
-                set_up = add_xz_filter(w.get(), level, threads, used, detail);
-                result.threads = used;
+                if (!set_up) detail = "Kompressor nicht startbar";
                 break;
             }
             default:
@@ -198,7 +182,8 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
         if (header == ARCHIVE_FAILED && !item.is_file && !item.is_dir && !item.is_link)
             continue;  // a socket or the like that tar cannot hold; the archive stays sound
         if (header < ARCHIVE_WARN) {
-            fail(result, "err.write", item.name + ": " + err_text(w.get()));
+            // A failed write of the output says why in its own words.
+            fail(result, "err.write", !client.ok ? client.error : item.name + ": " + err_text(w.get()));
             failed = true;
             break;
         }
@@ -230,7 +215,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
                     break;
                 }
                 if (archive_write_data(w.get(), buffer.get(), n) < 0) {
-                    fail(result, "err.write", item.name + ": " + err_text(w.get()));
+                    fail(result, "err.write", !client.ok ? client.error : item.name + ": " + err_text(w.get()));
                     failed = true;
                     break;
                 }
@@ -244,13 +229,15 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
     }
     disk.reset();
 
-    if (progress.cancel.load() && !failed) {
+    if (progress.cancel.load()) {
+        // A write the cancel broke off is no failure of its own.
         result.cancelled = true;
+        result.error.clear();
+        result.detail.clear();
         archive_write_fail(w.get());  // skip the close: nothing more is written
         return false;
     }
     if (failed) {
-        if (!client.ok && !client.error.empty()) result.detail += " (" + client.error + ")";
         archive_write_fail(w.get());
         return false;
     }

@@ -143,6 +143,17 @@ TEST(PackTar, EveryFormatGivesBackTheSameTree) {
         EXPECT_EQ(r.entries, static_cast<int>(expected.size()));
         EXPECT_EQ(r.bytes_in, regular_bytes(src));
         EXPECT_EQ(r.bytes_out, fs::file_size(out));
+        // The compressed stream checks its content itself: xz stream flags
+        // name CRC64, zstd and LZ4 frame descriptors set the content
+        // checksum bit (gzip and bzip2 always carry a CRC).
+        const std::string head = testutil::read(out).substr(0, 8);
+        ASSERT_EQ(head.size(), 8u);
+        if (f == Format::TarXz) {
+            EXPECT_EQ(head[7], 0x04) << "xz without CRC64";
+        }
+        if (f == Format::TarZst || f == Format::TarLz4) {
+            EXPECT_TRUE(head[4] & 0x04) << "no content checksum";
+        }
         if (f == Format::TarXz || f == Format::TarZst) {
             EXPECT_GE(r.threads, 1);
             EXPECT_LE(r.threads, 3);

@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 #include <lz4frame.h>
+#include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -291,6 +292,36 @@ TEST(ZstdStream, OneFrameWithContentChecksum) {
     const Bytes data = sample(3 * kMiB, 5);
     const bool wrote = stream->write(data.data(), data.size());
     EXPECT_FALSE(wrote && stream->close()) << "a failed sink write must be reported";
+}
+
+// xz: one stream with CRC64 checks that decodes to the data; a set cancel
+// flag makes the next write give up.
+TEST(XzStream, Crc64StreamAndCancel) {
+    for (int threads : {1, 2}) {
+        const Bytes data = sample(3 * kMiB + 5, 17);
+        const Bytes x = compress(pcompress::Kind::Xz, data, 1, threads);
+        ASSERT_GE(x.size(), 12u);
+        EXPECT_EQ(x[7], 0x04) << "stream flags: CRC64";
+        lzma_stream z = LZMA_STREAM_INIT;
+        ASSERT_EQ(lzma_stream_decoder(&z, UINT64_MAX, 0), LZMA_OK);
+        Bytes back(data.size() + 1, '\0');
+        z.next_in = reinterpret_cast<const std::uint8_t*>(x.data());
+        z.avail_in = x.size();
+        z.next_out = reinterpret_cast<std::uint8_t*>(back.data());
+        z.avail_out = back.size();
+        EXPECT_EQ(lzma_code(&z, LZMA_FINISH), LZMA_STREAM_END);
+        back.resize(back.size() - z.avail_out);
+        lzma_end(&z);
+        EXPECT_TRUE(back == data) << threads;
+    }
+    MemorySink sink;
+    std::atomic<bool> cancel{false};
+    auto stream = pcompress::open(pcompress::Kind::Xz, &sink, 1, 2, &cancel);
+    const Bytes data = sample(kMiB, 3);
+    EXPECT_TRUE(stream->write(data.data(), data.size()));
+    cancel = true;
+    EXPECT_FALSE(stream->write(data.data(), data.size()));
+    EXPECT_FALSE(stream->close());
 }
 
 // A sink that fails at the first piece. With one worker the back-pressure
