@@ -215,7 +215,7 @@ TEST(PackErrors, UnreadableInputsFailWithErrRead) {
 TEST(PackErrors, FullDiskSaysWhy) {
     TempDir d;
     fs::create_directories(d / "in");
-    testutil::write(d / "in/zufall.bin", random_bytes(3 * 1024 * 1024, 7));
+    testutil::write(d / "in/zufall.bin", random_bytes(1536 * 1024, 7));
     testutil::write(d / "in/klein.txt", "klein");
     const auto cases_for = [&](const std::string& why, bool split) {
         std::vector<PackCase> cases;
