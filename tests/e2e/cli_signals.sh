@@ -23,7 +23,7 @@ PY
 # Waits until $1 exists (the operation has started writing), at most 20 s.
 wait_for() {
   local i
-  for i in $(seq 1 400); do [ -e "$1" ] && return 0; sleep 0.05; done
+  for i in $(seq 1 1000); do [ -e "$1" ] && return 0; sleep 0.02; done
   return 1
 }
 
@@ -59,5 +59,15 @@ for pair in INT:130 TERM:143 HUP:129; do
   left=$(leftovers "$t")
   [ -z "$left" ] || { echo "FAIL: unpack $sig left: $left"; fail=1; rm -rf "${t:?}/ziel" "${t:?}/ziel.part"; }
 done
+
+# A signal during the checksums, after the archive was published: the archive
+# is complete and stays, the exit code is still the signal's.
+rm -f "$t/big.tar.bz2"
+mkdir -p "$t/nullen"
+head -c 120000000 /dev/zero > "$t/nullen/null.bin"
+run_signal TERM 143 "$t/fertig.tar" 0 "$bin" --pack "$t/fertig.tar" "$t/nullen"
+grep -q 'vollstaendig' "$t/err" || { echo "FAIL: no word that the archive is complete"; cat "$t/err"; fail=1; }
+[ "$(tar tf "$t/fertig.tar" 2>/dev/null | tail -1)" = "nullen/null.bin" ] || { echo "FAIL: archive not complete"; fail=1; }
+ls "$t"/fertig.tar.* >/dev/null 2>&1 && { echo "FAIL: temporaries left"; fail=1; }
 
 exit $fail
