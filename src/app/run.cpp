@@ -1,5 +1,6 @@
 // The interactive program: start-up, the event loop and the shutdown.
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -24,6 +25,19 @@ SDL_HitTestResult pet_hit_test(SDL_Window*, const SDL_Point* pt, void*) {
     if (bunny::on_belly(S->pet_input, static_cast<float>(pt->x) * d, static_cast<float>(pt->y) * d))
         return SDL_HITTEST_NORMAL;
     return SDL_HITTEST_DRAGGABLE;
+}
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Why no screen can be reached, or empty. A video driver chosen explicitly
+// (offscreen, dummy, kmsdrm …) is left to SDL to judge.
+std::string display_missing() {
+    if (env_set("SDL_VIDEODRIVER") || env_set("SDL_VIDEO_DRIVER")) return {};
+    if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return {};
+    return "DISPLAY und WAYLAND_DISPLAY nicht gesetzt";
 }
 
 void set_hints() {
@@ -245,8 +259,20 @@ int run(const Start& start) {
     S = state.get();
     settings::load(&S->settings);
     set_hints();
+    // Without a screen there is nothing to show; say so on the terminal too,
+    // since the log is not where someone who started us from a shell looks.
+    const std::string no_screen = display_missing();
+    if (!no_screen.empty()) {
+        logger::error("Keine Anzeige: " + no_screen);
+        std::fprintf(stderr, "Fehler: keine grafische Anzeige gefunden (%s)\n", no_screen.c_str());
+        S = nullptr;
+        return 1;
+    }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
-        logger::error(std::string("SDL_Init: ") + SDL_GetError());
+        const std::string why = SDL_GetError();
+        logger::error("SDL_Init: " + why);
+        std::fprintf(stderr, "Fehler: keine grafische Anzeige gefunden (%s)\n",
+                     why.empty() ? "SDL-Videoausgabe nicht startbar" : why.c_str());
         S = nullptr;
         return 1;
     }

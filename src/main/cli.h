@@ -20,6 +20,7 @@ struct PackRequest {
     packer::PackOptions options;
     bool format_given = false;
     std::string bad_format;  // set when --format named no known format
+    std::string misuse;      // German message when the arguments make no sense
 };
 PackRequest parse_pack(const std::vector<std::string>& args);
 
@@ -30,8 +31,27 @@ struct UnpackRequest {
     std::string archive;
     std::string target;
     std::string password;
+    std::string misuse;  // German message when the arguments make no sense
 };
 UnpackRequest parse_unpack(const std::vector<std::string>& args);
+
+// "--split" value in decimal megabytes: a plain non-negative number ("0" is
+// no split). False for anything else (text, trailing junk, negative, hex,
+// inf, nan, a size beyond 64 bits).
+bool parse_split(const std::string& text, std::uint64_t* bytes);
+
+// The line printed for a failed operation: "Fehler: <text> (<detail>)",
+// without the parentheses when there is no detail.
+std::string failure_line(const packer::Result& r);
+// The line for entries refused while unpacking ("Fehler: <n> … (a, b, …)").
+std::string skipped_line(const packer::Result& r);
+
+// Termination signals (INT, TERM, HUP) while an operation runs set its cancel
+// flag; the operation then stops and cleans up. A second signal ends the
+// process at once. Call with null when the operation has returned.
+void catch_signals(packer::Progress* progress);
+// The signal that arrived (0: none) and the exit code it stands for (128 + n).
+int caught_signal();
 
 int run_pack(const std::vector<std::string>& args);
 int run_unpack(const std::vector<std::string>& args);

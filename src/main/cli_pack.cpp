@@ -1,35 +1,78 @@
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include "i18n/i18n.h"
 #include "main/cli.h"
 #include "packer/pack.h"
 
 namespace cli {
 
+namespace {
+
+bool is_option(const std::string& a) { return a.size() > 1 && a[0] == '-'; }
+
+}  // namespace
+
+bool parse_split(const std::string& text, std::uint64_t* bytes) {
+    // Digits and one decimal point, optionally an exponent: no sign, no
+    // spaces, no hex, inf or nan that strtod would also take.
+    if (text.empty() || text.find_first_not_of("0123456789.eE+") != std::string::npos) return false;
+    if (text[0] < '0' || text[0] > '9') {
+        if (text[0] != '.' || text.size() < 2) return false;
+    }
+    char* end = nullptr;
+    const double mb = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(mb) || mb < 0) return false;
+    const double value = mb * 1000.0 * 1000.0;
+    if (!(value < 18446744073709551616.0)) return false;
+    if (bytes) *bytes = static_cast<std::uint64_t>(value);
+    return true;
+}
+
 PackRequest parse_pack(const std::vector<std::string>& args) {
     PackRequest req;
     const std::size_t n = args.size();
+    bool options_end = false;
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& a = args[i];
-        const bool has_value = i + 1 < n;
-        if (has_value && a == "--format") {
-            bool ok = false;
-            req.options.format = packer::format_from_name(args[++i], &ok);
-            if (!ok) {
-                req.bad_format = args[i];
+        const bool takes_value = !options_end && (a == "--format" || a == "--strength" ||
+                                                  a == "--password" || a == "--split");
+        if (takes_value) {
+            // A missing value must never be taken for a path, nor the next
+            // option for the value: "--password" alone would otherwise give
+            // an archive without encryption.
+            if (i + 1 >= n || args[i + 1].rfind("--", 0) == 0 || (a == "--password" && args[i + 1].empty())) {
+                req.misuse = a + " braucht einen Wert";
                 return req;
             }
-            req.format_given = true;
-        } else if (has_value && a == "--strength") {
-            req.options.strength = static_cast<std::int32_t>(std::strtol(args[++i].c_str(), nullptr, 10));
-        } else if (has_value && a == "--password") {
-            req.options.password = args[++i];
-        } else if (has_value && a == "--split") {
-            const double mb = std::strtod(args[++i].c_str(), nullptr);
-            const double bytes = mb * 1000.0 * 1000.0;
-            req.options.split_bytes = bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+            const std::string& value = args[++i];
+            if (a == "--format") {
+                bool ok = false;
+                req.options.format = packer::format_from_name(value, &ok);
+                if (!ok) {
+                    req.bad_format = value;
+                    return req;
+                }
+                req.format_given = true;
+            } else if (a == "--strength") {
+                if (value != "0" && value != "1" && value != "2") {
+                    req.misuse = "--strength erwartet 0, 1 oder 2, nicht \"" + value + "\"";
+                    return req;
+                }
+                req.options.strength = value[0] - '0';
+            } else if (a == "--password") {
+                req.options.password = value;
+            } else if (!parse_split(value, &req.options.split_bytes)) {
+                req.misuse = "--split erwartet eine Groesse in MB (Zahl >= 0, 0 = nicht teilen), nicht \"" +
+                             value + "\"";
+                return req;
+            }
+        } else if (!options_end && a == "--") {
+            options_end = true;
+        } else if (!options_end && is_option(a)) {
+            req.misuse = "unbekannte Option: " + a;
+            return req;
         } else if (req.target.empty()) {
             req.target = a;
         } else {
@@ -59,13 +102,27 @@ int run_pack(const std::vector<std::string>& args) {
         std::fprintf(stderr, "unbekanntes Format: %s\n", req.bad_format.c_str());
         return 2;
     }
+    if (!req.misuse.empty()) {
+        std::fprintf(stderr, "Fehler: %s (Hilfe: --help)\n", req.misuse.c_str());
+        return 2;
+    }
     if (req.target.empty() || req.inputs.empty()) {
         print_help();
         return 2;
     }
-    const packer::Result r = packer::pack(req.inputs, req.target, req.options, nullptr);
+    packer::Progress progress;
+    catch_signals(&progress);
+    const packer::Result r = packer::pack(req.inputs, req.target, req.options, &progress);
+    catch_signals(nullptr);
+    if (const int signal = caught_signal()) {
+        // Stopped and cleaned up, or (signal during the checksums) the
+        // archive is complete and stays; either way the signal decides.
+        std::fprintf(stderr, "Abgebrochen (Signal %d)%s\n", signal,
+                     r.ok ? ", das Archiv ist vollstaendig geschrieben" : "");
+        return 128 + signal;
+    }
     if (!r.ok) {
-        std::fprintf(stderr, "Fehler: %s (%s)\n", i18n::T(r.error.c_str()), r.detail.c_str());
+        std::fprintf(stderr, "%s\n", failure_line(r).c_str());
         return 1;
     }
     std::string parts_suffix;

@@ -1,6 +1,5 @@
 #include <cstdio>
 
-#include "i18n/i18n.h"
 #include "main/cli.h"
 #include "packer/unpack.h"
 
@@ -8,13 +7,25 @@ namespace cli {
 
 UnpackRequest parse_unpack(const std::vector<std::string>& args) {
     UnpackRequest req;
+    bool options_end = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--password" && i + 1 < args.size()) {
+        const std::string& a = args[i];
+        const bool option = !options_end && a.size() > 1 && a[0] == '-';
+        if (option && a == "--password") {
+            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0) {
+                req.misuse = "--password braucht einen Wert";
+                return req;
+            }
             req.password = args[++i];
+        } else if (option && a == "--") {
+            options_end = true;
+        } else if (option) {
+            req.misuse = "unbekannte Option: " + a;
+            return req;
         } else if (req.archive.empty()) {
-            req.archive = args[i];
+            req.archive = a;
         } else if (req.target.empty()) {
-            req.target = args[i];
+            req.target = a;
         }
     }
     return req;
@@ -22,16 +33,33 @@ UnpackRequest parse_unpack(const std::vector<std::string>& args) {
 
 int run_unpack(const std::vector<std::string>& args) {
     const UnpackRequest req = parse_unpack(args);
+    if (!req.misuse.empty()) {
+        std::fprintf(stderr, "Fehler: %s (Hilfe: --help)\n", req.misuse.c_str());
+        return 2;
+    }
     if (req.archive.empty() || req.target.empty()) {
         print_help();
         return 2;
     }
-    const packer::Result r = packer::unpack(req.archive, req.target, req.password, nullptr, nullptr);
+    packer::Progress progress;
+    catch_signals(&progress);
+    const packer::Result r = packer::unpack(req.archive, req.target, req.password, &progress, nullptr);
+    catch_signals(nullptr);
+    if (const int signal = caught_signal()) {
+        std::fprintf(stderr, "Abgebrochen (Signal %d)%s\n", signal,
+                     r.ok ? ", alles ist entpackt" : "");
+        return 128 + signal;
+    }
     if (!r.ok) {
-        std::fprintf(stderr, "Fehler: %s (%s)\n", i18n::T(r.error.c_str()), r.detail.c_str());
+        std::fprintf(stderr, "%s\n", failure_line(r).c_str());
         return 1;
     }
     std::printf("%s: %d Eintraege\n", r.path.c_str(), r.entries);
+    if (r.skipped > 0) {
+        // The rest is extracted, but not everything the archive holds.
+        std::fprintf(stderr, "%s\n", skipped_line(r).c_str());
+        return 1;
+    }
     return 0;
 }
 

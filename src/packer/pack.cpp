@@ -39,7 +39,12 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
     std::vector<packing::Item> items;
     for (std::string input : inputs) {
         while (input.size() > 1 && input.back() == '/') input.pop_back();
-        packing::collect(input, name_of(input), items, exclude, progress);
+        std::string detail;
+        if (!packing::collect(input, name_of(input), items, exclude, progress, &detail)) {
+            r.error = "err.read";
+            r.detail = detail;
+            return r;
+        }
     }
     if (progress.cancel.load()) {
         r.cancelled = true;
@@ -83,6 +88,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
                 r.cancelled = w.cancelled || progress.cancel.load();
                 r.error = w.error;
                 r.detail = w.detail;
+                if (r.error == "err.write" && r.detail.empty()) r.detail = sink->failure();
                 sink->discard();
                 return r;
             }
@@ -91,14 +97,24 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
         default:
             if (!packing::write_tar(items, *sink, options.format, level, threads, progress, r)) {
                 if (progress.cancel.load()) r.cancelled = true;
+                if (r.error == "err.write" && r.detail.empty()) r.detail = sink->failure();
                 sink->discard();
                 return r;
             }
             break;
     }
 
+    // A cancel that came while the last bytes were written still counts:
+    // nothing has been published yet.
+    if (progress.cancel.load()) {
+        r.cancelled = true;
+        sink->discard();
+        return r;
+    }
     if (!sink->commit(&r.parts)) {
         r.error = "err.write";
+        r.detail = sink->failure();
+        if (r.detail.empty()) r.detail = "Archiv nicht abschliessbar";
         return r;
     }
     r.path = r.parts.empty() ? output : r.parts.front();

@@ -1,4 +1,8 @@
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -47,40 +51,64 @@ Exclusions exclusions_for(const std::string& output, std::uint64_t split_bytes) 
     return ex;
 }
 
-void collect(const std::string& src, const std::string& name, std::vector<Item>& items,
-             const Exclusions& exclude, Progress& progress) {
-    if (progress.cancel.load()) return;
-    if (exclude.contains(src)) return;
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(src, ec);
-    if (ec || st.type() == fs::file_type::not_found) return;
+namespace {
+
+bool walk(const std::string& src, const std::string& name, bool top, std::vector<Item>& items,
+          const Exclusions& exclude, Progress& progress, std::string* detail) {
+    if (progress.cancel.load()) return true;
+    if (exclude.contains(src)) return true;
+    struct stat ls {};
+    if (::lstat(src.c_str(), &ls) != 0) {
+        if (errno == ENOENT && !top) return true;  // removed while its folder was walked
+        if (detail) *detail = src + ": " + std::strerror(errno);
+        return false;
+    }
 
     Item item;
     item.src = src;
     item.name = name;
-    item.is_file = st.type() == fs::file_type::regular;
-    item.is_dir = st.type() == fs::file_type::directory;
-    item.is_link = st.type() == fs::file_type::symlink;
-    if (item.is_file) {
-        const auto size = fs::file_size(src, ec);
-        item.size = ec ? 0 : static_cast<std::uint64_t>(size);
-    }
-    struct stat ls {};
-    if (::lstat(src.c_str(), &ls) == 0) {
-        item.mtime = static_cast<std::int64_t>(ls.st_mtime);
-        item.mode = static_cast<std::uint32_t>(ls.st_mode);
-    }
+    item.is_file = S_ISREG(ls.st_mode);
+    item.is_dir = S_ISDIR(ls.st_mode);
+    item.is_link = S_ISLNK(ls.st_mode);
+    if (item.is_file) item.size = static_cast<std::uint64_t>(ls.st_size);
+    item.mtime = static_cast<std::int64_t>(ls.st_mtime);
+    item.mode = static_cast<std::uint32_t>(ls.st_mode);
     const bool is_dir = item.is_dir;
     items.push_back(std::move(item));
-    if (!is_dir) return;
+    if (!is_dir) return true;
 
+    // A folder whose contents cannot be listed would be packed empty.
     std::vector<std::string> children;
-    fs::directory_iterator it(src, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
-        children.push_back(it->path().filename().string());
+    DIR* dir = ::opendir(src.c_str());
+    if (!dir) {
+        if (detail) *detail = src + ": " + std::strerror(errno);
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) break;
+        const std::string child = e->d_name;
+        if (child != "." && child != "..") children.push_back(child);
+    }
+    const int listing_error = errno;
+    ::closedir(dir);
+    if (listing_error != 0) {
+        if (detail) *detail = src + ": " + std::strerror(listing_error);
+        return false;
+    }
     std::sort(children.begin(), children.end());  // byte order of the names
     for (const auto& child : children)
-        collect(src + "/" + child, name + "/" + child, items, exclude, progress);
+        if (!walk(src + "/" + child, name + "/" + child, false, items, exclude, progress, detail))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool collect(const std::string& src, const std::string& name, std::vector<Item>& items,
+             const Exclusions& exclude, Progress& progress, std::string* detail) {
+    return walk(src, name, true, items, exclude, progress, detail);
 }
 
 int level_for(Format format, int strength) {

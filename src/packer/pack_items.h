@@ -39,9 +39,11 @@ private:
 Exclusions exclusions_for(const std::string& output, std::uint64_t split_bytes);
 
 // Appends `src` (never following a symbolic link) and, for a folder, its
-// contents in byte order of their names.
-void collect(const std::string& src, const std::string& name, std::vector<Item>& items,
-             const Exclusions& exclude, Progress& progress);
+// contents in byte order of their names. False when `src` does not exist or
+// a folder cannot be listed; `detail` then says which path and why. Something
+// inside a folder that vanishes while the folder is walked is left out.
+bool collect(const std::string& src, const std::string& name, std::vector<Item>& items,
+             const Exclusions& exclude, Progress& progress, std::string* detail);
 
 // Writes a tar, tar.gz, tar.xz, tar.zst, tar.bz2 or tar.lz4 stream of the
 // items into the sink. Fills entries, threads, cancelled, error and detail;

@@ -1,6 +1,8 @@
-// The tar family through libarchive (pax restricted). xz and zstd use the
-// library's own filters with a memory-bounded thread count; gzip, bzip2 and
-// LZ4 go through our parallel streams underneath the library.
+// The tar family through libarchive (pax restricted); the compression is
+// ours, underneath the library: gzip, bzip2 and LZ4 in parallel chunks, xz
+// and zstd through their libraries' own workers with a memory-bounded thread
+// count (zstd with the frame checksum the library's filter leaves out, xz
+// able to stop while its workers are busy).
 #include <archive.h>
 #include <archive_entry.h>
 #include <lzma.h>
@@ -49,7 +51,10 @@ la_ssize_t sink_write(archive*, void* data, const void* buffer, size_t length) {
     errno = 0;
     const bool good = c->stream ? c->stream->write(buffer, length) : c->sink->write(buffer, length);
     if (!good) {
-        if (c->ok) c->error = errno != 0 ? std::strerror(errno) : "Schreibfehler";
+        if (c->ok)
+            c->error = !c->sink->failure().empty() ? c->sink->failure()
+                       : errno != 0               ? std::strerror(errno)
+                                                  : "Schreibfehler";
         c->ok = false;
         return -1;
     }
@@ -57,13 +62,6 @@ la_ssize_t sink_write(archive*, void* data, const void* buffer, size_t length) {
 }
 
 int sink_close(archive*, void*) { return ARCHIVE_OK; }
-
-bool set_opt(archive* a, const char* module, const char* option, const std::string& value,
-             std::string& detail) {
-    if (archive_write_set_option(a, module, option, value.c_str()) == ARCHIVE_OK) return true;
-    detail = std::string(module) + ":" + option + "=" + value + ": " + err_text(a);
-    return false;
-}
 
 std::uint64_t xz_bytes_per_thread(int level) {
     lzma_mt mt{};
@@ -80,26 +78,13 @@ std::uint64_t xz_bytes_per_thread(int level) {
     return two > one ? two - one : one;
 }
 
-// Library filter and the options for xz and zstd; fills `used` with the
-// thread count the memory allows.
-bool add_library_filter(archive* a, Format format, int level, int threads, int& used,
-                        std::string& detail) {
-    std::uint64_t per_thread = 0;
-    const char* module = nullptr;
-    int rc = ARCHIVE_OK;
-    if (format == Format::TarZst) {
-        per_thread = 3 * static_cast<std::uint64_t>(ZSTD_estimateCStreamSize(level));
-        module = "zstd";
-        rc = archive_write_add_filter_zstd(a);
-    } else {
-        per_thread = xz_bytes_per_thread(level);
-        module = "xz";
-        rc = archive_write_add_filter_xz(a);
-    }
-    if (rc != ARCHIVE_OK) return false;
-    used = std::min(threads, sysinfo::threads_for(per_thread));
-    return set_opt(a, module, "compression-level", std::to_string(level), detail) &&
-           set_opt(a, module, "threads", std::to_string(used), detail);
+int xz_threads(int level, int threads) {
+    return std::min(threads, sysinfo::threads_for(xz_bytes_per_thread(level)));
+}
+
+int zstd_threads(int level, int threads) {
+    const std::uint64_t per_thread = 3 * static_cast<std::uint64_t>(ZSTD_estimateCStreamSize(level));
+    return std::min(threads, sysinfo::threads_for(per_thread));
 }
 
 void fail(Result& r, const char* key, std::string detail) {
@@ -131,20 +116,22 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
         switch (format) {
             case Format::TarGz:
             case Format::TarBz2:
-            case Format::TarLz4: {
-                const auto kind = format == Format::TarGz    ? pcompress::Kind::Gzip
-                                  : format == Format::TarBz2 ? pcompress::Kind::Bzip2
-                                                             : pcompress::Kind::Lz4;
-                stream = pcompress::open(kind, &sink, level, threads);
-                client.stream = stream.get();
-                set_up = stream != nullptr;
-                break;
-            }
+            case Format::TarLz4:
             case Format::TarZst:
             case Format::TarXz: {
+                const auto kind = format == Format::TarGz    ? pcompress::Kind::Gzip
+                                  : format == Format::TarBz2 ? pcompress::Kind::Bzip2
+                                  : format == Format::TarLz4 ? pcompress::Kind::Lz4
+                                  : format == Format::TarZst ? pcompress::Kind::Zstd
+                                                             : pcompress::Kind::Xz;
                 int used = threads;
-                set_up = add_library_filter(w.get(), format, level, threads, used, detail);
+                if (format == Format::TarZst) used = zstd_threads(level, threads);
+                if (format == Format::TarXz) used = xz_threads(level, threads);
                 result.threads = used;
+                stream = pcompress::open(kind, &sink, level, used, &progress.cancel);
+                client.stream = stream.get();
+                set_up = stream != nullptr;
+                if (!set_up) detail = "Kompressor nicht startbar";
                 break;
             }
             default:
@@ -182,7 +169,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
             // Gone or unreadable since it was found: an archive without it
             // would report success for data it does not hold.
             const int code = archive_errno(disk.get());
-            fail(result, "err.write", item.name + ": " + (code > 0 ? std::strerror(code) : err_text(disk.get())));
+            fail(result, "err.read", item.name + ": " + (code > 0 ? std::strerror(code) : err_text(disk.get())));
             failed = true;
             break;
         }
@@ -195,7 +182,8 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
         if (header == ARCHIVE_FAILED && !item.is_file && !item.is_dir && !item.is_link)
             continue;  // a socket or the like that tar cannot hold; the archive stays sound
         if (header < ARCHIVE_WARN) {
-            fail(result, "err.write", item.name + ": " + err_text(w.get()));
+            // A failed write of the output says why in its own words.
+            fail(result, "err.write", !client.ok ? client.error : item.name + ": " + err_text(w.get()));
             failed = true;
             break;
         }
@@ -205,7 +193,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
             if (!f) {
                 // The header is written: without the data the library would
                 // fill the entry with zeros and the archive would look sound.
-                fail(result, "err.write", item.name + ": " + std::strerror(errno));
+                fail(result, "err.read", item.name + ": " + std::strerror(errno));
                 failed = true;
                 break;
             }
@@ -219,15 +207,15 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
                 if (n == 0) {
                     // A read error, or a file that shrank after its header
                     // was written: the rest would be zeros in the archive.
-                    fail(result, "err.write",
-                         item.name + ": " +
-                             (std::ferror(f.get()) ? std::string(std::strerror(errno))
-                                                   : std::string("Datei waehrend des Packens geschrumpft")));
+                    if (std::ferror(f.get()))
+                        fail(result, "err.read", item.name + ": " + std::strerror(errno));
+                    else
+                        fail(result, "err.write", item.name + ": Datei waehrend des Packens geschrumpft");
                     failed = true;
                     break;
                 }
                 if (archive_write_data(w.get(), buffer.get(), n) < 0) {
-                    fail(result, "err.write", item.name + ": " + err_text(w.get()));
+                    fail(result, "err.write", !client.ok ? client.error : item.name + ": " + err_text(w.get()));
                     failed = true;
                     break;
                 }
@@ -241,13 +229,15 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
     }
     disk.reset();
 
-    if (progress.cancel.load() && !failed) {
+    if (progress.cancel.load()) {
+        // A write the cancel broke off is no failure of its own.
         result.cancelled = true;
+        result.error.clear();
+        result.detail.clear();
         archive_write_fail(w.get());  // skip the close: nothing more is written
         return false;
     }
     if (failed) {
-        if (!client.ok && !client.error.empty()) result.detail += " (" + client.error + ")";
         archive_write_fail(w.get());
         return false;
     }
@@ -260,8 +250,9 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
     if (stream && !stream->close()) {
         const int e = errno;
         fail(result, "err.write",
-             !client.error.empty() ? client.error
-             : e != 0              ? std::string(std::strerror(e))
+             !client.error.empty()  ? client.error
+             : !sink.failure().empty() ? sink.failure()
+             : e != 0               ? std::string(std::strerror(e))
                                    : std::string("Komprimieren fehlgeschlagen"));
         return false;
     }

@@ -47,11 +47,13 @@ void ChunkStream::put_piece(const Bytes& piece) {
     if (piece.empty() || !sink_->write(piece.data(), piece.size())) ok_ = false;
 }
 
-std::unique_ptr<Stream> open(Kind kind, Sink* sink, int level, int threads) {
+std::unique_ptr<Stream> open(Kind kind, Sink* sink, int level, int threads, const std::atomic<bool>* cancel) {
     switch (kind) {
         case Kind::Gzip: return open_gzip(sink, level, threads);
         case Kind::Bzip2: return open_bzip2(sink, level, threads);
         case Kind::Lz4: return open_lz4(sink, level, threads);
+        case Kind::Zstd: return open_zstd(sink, level, threads);
+        case Kind::Xz: return open_xz(sink, level, threads, cancel);
     }
     return nullptr;
 }

@@ -1,7 +1,9 @@
 // Compressing output streams for the tar family: the data is cut into chunks
-// that are compressed on several threads and written to a sink in order.
+// that are compressed on several threads and written to a sink in order
+// (zstd and xz: one stream, compressed by the library's own workers).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +16,8 @@ enum class Kind : std::int32_t {
     Gzip = 0,   // one gzip member; pieces continue one deflate stream
     Bzip2 = 1,  // concatenated bzip2 streams
     Lz4 = 2,    // concatenated LZ4 frames
+    Zstd = 3,   // one zstd frame with a content checksum
+    Xz = 4,     // one xz stream of independent blocks, CRC64 checks
 };
 
 class Stream {
@@ -28,7 +32,10 @@ public:
 };
 
 // A stream writing into `sink` (not owned; it must outlive the stream), or
-// none for an unknown kind. `threads` below 1 counts as 1.
-std::unique_ptr<Stream> open(Kind kind, Sink* sink, int level, int threads);
+// none for an unknown kind. `threads` below 1 counts as 1. A set `cancel`
+// (not owned) makes an xz write that waits for busy workers give up (false)
+// within a fraction of a second.
+std::unique_ptr<Stream> open(Kind kind, Sink* sink, int level, int threads,
+                             const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace pcompress

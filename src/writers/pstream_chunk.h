@@ -1,6 +1,7 @@
 // Shared part of the chunked compressing streams.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,5 +45,7 @@ protected:
 std::unique_ptr<Stream> open_gzip(Sink* sink, int level, int threads);
 std::unique_ptr<Stream> open_bzip2(Sink* sink, int level, int threads);
 std::unique_ptr<Stream> open_lz4(Sink* sink, int level, int threads);
+std::unique_ptr<Stream> open_zstd(Sink* sink, int level, int threads);
+std::unique_ptr<Stream> open_xz(Sink* sink, int level, int threads, const std::atomic<bool>* cancel);
 
 }  // namespace pcompress

@@ -208,7 +208,7 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
         return r;
     }
     if (!w.ok()) {
-        r.error = "err.write";
+        r.error = w.input_error().empty() ? "err.write" : "err.read";
         if (w.encode_failed()) r.detail = "LZMA2-Kompression fehlgeschlagen";
         if (!w.input_error().empty()) r.detail = w.input_error();
         return r;

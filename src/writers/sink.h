@@ -1,9 +1,11 @@
 // Output of every archive writer: one file or numbered volumes, written under
-// temporary ".part" names and made visible only by commit().
+// temporary names that this process created itself ("x.zip.part", or
+// "x.zip.1.part" … when that name is taken) and made visible only by commit().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +23,32 @@ public:
     // Abandons the output and removes the temporary files.
     virtual void discard() = 0;
 
+    // System message of the first failed write, flush, sync, close or
+    // rename; empty while nothing failed.
+    const std::string& failure() const { return failure_; }
+
     // split_bytes 0: one file; >= 65536: volumes of that size; else refused
     // with "Teilgroesse zu klein".
     static std::unique_ptr<Sink> open(const std::string& path, std::uint64_t split_bytes,
                                       std::string* error);
+
+protected:
+    // Keeps the first message only: later failures are consequences.
+    void note_failure(int error_number);
+
+private:
+    std::string failure_;
 };
+
+// Creates a temporary file for `final_name` that nobody else holds: exclusive
+// creation, never through a symbolic link, first "final_name.part", then
+// "final_name.1.part", "final_name.2.part" … while those exist. Returns the
+// open file (read and write) and its name, or null with errno set.
+std::FILE* create_temporary(const std::string& final_name, std::string* chosen);
+
+// Removes base.(first), base.(first+1) … as long as they are regular files:
+// volumes of an earlier, longer split set under the same name.
+void remove_stale_volumes(const std::string& base, int first);
 
 // base + "." + n as %03d.
 std::string part_name(const std::string& base, int n);

@@ -9,7 +9,8 @@ namespace sinks {
 
 class FileSink final : public Sink {
 public:
-    FileSink(std::string path, std::FILE* file);
+    // `file` is the open temporary `part` (see create_temporary).
+    FileSink(std::string path, std::string part, std::FILE* file);
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
@@ -22,6 +23,7 @@ public:
 
 private:
     std::string path_;
+    std::string part_;
     std::FILE* file_ = nullptr;
     std::uint64_t total_ = 0;
 };

@@ -24,13 +24,15 @@ public:
     void discard() override;
 
 private:
+    bool open_volume();
     void close_all();
-    void remove_temporaries(std::size_t count);
+    void remove_temporaries();
 
     std::string path_;
     std::uint64_t part_size_;
     std::uint64_t total_ = 0;
     std::vector<std::FILE*> files_;
+    std::vector<std::string> temporaries_;  // the name of each volume's temporary
     bool finished_ = false;
 };
 

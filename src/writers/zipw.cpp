@@ -67,7 +67,7 @@ public:
         if (ok_) {
             result_.ok = true;
         } else {
-            result_.error = "err.write";
+            result_.error = input_unreadable_ ? "err.read" : "err.write";
         }
         return result_;
     }
@@ -168,6 +168,7 @@ private:
     // An input that was collected but cannot be read now fails the archive:
     // an entry without the file's data would be a silent loss.
     void input_failed(const Item& item, int error) {
+        if (ok_) input_unreadable_ = true;
         ok_ = false;
         if (result_.detail.empty()) result_.detail = item.name + ": " + std::strerror(error);
     }
@@ -310,6 +311,7 @@ private:
     const Limits& limits_;
     packer::Result result_;
     bool ok_ = true;
+    bool input_unreadable_ = false;  // the first failure was an input that cannot be read
     std::vector<std::shared_ptr<Entry>> entries_;
     Bytes scratch_;  // the producer's read buffer
     Batch batch_;    // whole small entries waiting for their slot

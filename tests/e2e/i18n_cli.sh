@@ -14,7 +14,7 @@ for pair in fr:fr en:en de_AT.UTF-8:de zh_HK:zh_TW; do
   lang=${pair%%:*} code=${pair#*:}
   want=$(sed -n 's/^err\.password_format = //p' "$texts/$code.txt")
   err=$(HOKI_LANG="$lang" "$bin" --pack "$t/x.7z" "$t/some-folder" --password pw 2>&1 >/dev/null); rc=$?
-  if [ -z "$want" ] || [ $rc != 1 ] || [ "$err" != "Fehler: $want ()" ]; then
+  if [ -z "$want" ] || [ $rc != 1 ] || [ "$err" != "Fehler: $want" ]; then
     echo "FAIL: $lang: rc=$rc: $err"; fail=1
   fi
 done

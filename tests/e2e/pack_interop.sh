@@ -110,15 +110,16 @@ expect_refusal() {  # description, arguments…
   [ -z "$(ls -A "$t/leer")" ] || { say_fail "$what: left $(ls -A "$t/leer")"; rm -rf "$t/leer"/*; }
 }
 expect_refusal "password with tar.gz" "$t/leer/p.tar.gz" "$src" --password geheim
-expect_refusal "nothing to pack" "$t/leer/n.tar" "$t/gibt-es-nicht"
+expect_refusal "missing input" "$t/leer/n.tar" "$t/gibt-es-nicht"
 expect_refusal "missing target folder" "$t/leer/fehlt/x.tar" "$src"
 grep -q 'No such file or directory\|Datei oder Verzeichnis nicht gefunden' "$t/stderr" || say_fail "system message missing: $(cat "$t/stderr")"
 expect_refusal "split too small" "$t/leer/k.tar" "$src" --split 0.01
 grep -q 'Teilgroesse zu klein' "$t/stderr" || say_fail "split size message: $(cat "$t/stderr")"
 
-# A missing input next to a real one is skipped.
-"$bin" --pack "$t/leer/teil.tar" "$t/gibt-es-nicht" "$src/leer.txt" > "$t/stdout" 2>&1 || say_fail "missing input not skipped"
-grep -q ': 1 Dateien, 0 -> ' "$t/stdout" || { say_fail "one entry expected"; cat "$t/stdout"; }
+# A missing input next to a real one fails the pack and is named: an archive
+# without it would look complete.
+expect_refusal "missing input beside a real one" "$t/leer/teil.tar" "$t/gibt-es-nicht" "$src/leer.txt"
+grep -qF "$t/gibt-es-nicht: " "$t/stderr" || say_fail "missing input not named: $(cat "$t/stderr")"
 
 if [ "$fail" = 0 ]; then echo "pack_interop: all checks passed"; fi
 exit "$fail"

@@ -143,6 +143,17 @@ TEST(PackTar, EveryFormatGivesBackTheSameTree) {
         EXPECT_EQ(r.entries, static_cast<int>(expected.size()));
         EXPECT_EQ(r.bytes_in, regular_bytes(src));
         EXPECT_EQ(r.bytes_out, fs::file_size(out));
+        // The compressed stream checks its content itself: xz stream flags
+        // name CRC64, zstd and LZ4 frame descriptors set the content
+        // checksum bit (gzip and bzip2 always carry a CRC).
+        const std::string head = testutil::read(out).substr(0, 8);
+        ASSERT_EQ(head.size(), 8u);
+        if (f == Format::TarXz) {
+            EXPECT_EQ(head[7], 0x04) << "xz without CRC64";
+        }
+        if (f == Format::TarZst || f == Format::TarLz4) {
+            EXPECT_TRUE(head[4] & 0x04) << "no content checksum";
+        }
         if (f == Format::TarXz || f == Format::TarZst) {
             EXPECT_GE(r.threads, 1);
             EXPECT_LE(r.threads, 3);
@@ -215,11 +226,12 @@ TEST(PackTar, NeverPacksItself) {
     const Tree before = snapshot(src);
     const std::string out = src + "/Quelle.tar.zst";
     testutil::write(out, "alt");
-    testutil::write(out + ".part", "halb");
+    testutil::write(out + ".part", "halb");  // someone else's: neither packed nor touched
     packer::Result r = packer::pack({src}, out, options_for(Format::TarZst), nullptr);
     ASSERT_TRUE(r.ok) << r.detail;
     EXPECT_EQ(differences(read_back(out), before), "");
-    EXPECT_FALSE(exists(out + ".part"));
+    EXPECT_EQ(testutil::read(out + ".part"), "halb");
+    EXPECT_FALSE(exists(out + ".1.part"));
 
     // Split: old volumes and the same file spelled differently.
     fs::remove(out);
@@ -240,7 +252,7 @@ TEST(PackTar, InputsTrailingSlashesAndCollidingNames) {
     testutil::write(d / "zwei/x/b.txt", "2");
     const std::string out = d / "beide.tar";
     packer::Result r =
-        packer::pack({d / "eins/x///", d / "fehlt", d / "zwei/x"}, out, options_for(Format::Tar), nullptr);
+        packer::pack({d / "eins/x///", d / "zwei/x"}, out, options_for(Format::Tar), nullptr);
     ASSERT_TRUE(r.ok) << r.detail;
     EXPECT_EQ(r.entries, 4);  // both folders named x, each with its file
     int entries = 0;
@@ -292,15 +304,16 @@ TEST(PackTar, SpecialFilesDoNotSpoilThePack) {
     EXPECT_EQ(t.count("mit/steckdose"), 0u);
 }
 
-// A collected file that is gone when its turn comes, or that cannot be read
-// to the size its header announced, fails the tar with err.write and names
-// the file: the library would otherwise fill the entry with zeros.
+// A collected file that is gone when its turn comes (err.read), or that cannot
+// be read to the size its header announced (err.write), fails the tar and
+// names the file: the library would otherwise fill the entry with zeros.
 TEST(PackTar, InputThatCannotBeReadFailsTheArchive) {
     TempDir d;
     testutil::write(d / "da.txt", "da");
     std::vector<packer::packing::Item> found;
     packer::Progress progress;
-    packer::packing::collect(d / "da.txt", "da.txt", found, packer::packing::Exclusions{}, progress);
+    ASSERT_TRUE(packer::packing::collect(d / "da.txt", "da.txt", found, packer::packing::Exclusions{},
+                                         progress, nullptr));
     ASSERT_EQ(found.size(), 1u);
     packer::packing::Item gone = found[0];
     gone.src = d / "weg.txt";
@@ -309,12 +322,13 @@ TEST(PackTar, InputThatCannotBeReadFailsTheArchive) {
     struct Case {
         const char* what;
         packer::packing::Item item;
+        const char* error;
         std::string detail;
     } const cases[] = {
-        {"gone", gone, "Ordner/weg.txt: " + std::string(std::strerror(ENOENT))},
+        {"gone", gone, "err.read", "Ordner/weg.txt: " + std::string(std::strerror(ENOENT))},
         // A kernel attribute file announces 4096 bytes and holds a few: to
         // the packer it is a file that shrank after its header was written.
-        {"shrunk", {"/sys/kernel/uevent_seqnum", "seqnum", 4096, true},
+        {"shrunk", {"/sys/kernel/uevent_seqnum", "seqnum", 4096, true}, "err.write",
          "seqnum: Datei waehrend des Packens geschrumpft"},
     };
     for (const Case& c : cases) {
@@ -328,7 +342,7 @@ TEST(PackTar, InputThatCannotBeReadFailsTheArchive) {
         const std::vector<packer::packing::Item> items = {found[0], c.item};
         EXPECT_FALSE(packer::packing::write_tar(items, *sink, Format::Tar, 0, 1, p, r));
         sink->discard();
-        EXPECT_EQ(r.error, "err.write");
+        EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(r.detail, c.detail);
     }
 }

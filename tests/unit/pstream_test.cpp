@@ -2,7 +2,9 @@
 
 #include <bzlib.h>
 #include <lz4frame.h>
+#include <lzma.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -253,9 +255,73 @@ TEST(Lz4Stream, ConcatenatedFrames) {
         Bytes back;
         int frames = 0;
         ASSERT_TRUE(unlz4(lz, back, frames)) << size;
+        // Frame descriptor flags (after the 4-byte magic): content checksum bit.
+        ASSERT_GT(lz.size(), 4u);
+        EXPECT_TRUE(static_cast<unsigned char>(lz[4]) & 0x04) << "no content checksum, size " << size;
         EXPECT_EQ(frames, size == 0 ? 1 : static_cast<int>((size + 4 * kMiB - 1) / (4 * kMiB))) << size;
         EXPECT_TRUE(back == data) << size;
     }
+}
+
+// zstd: one frame whatever the thread count, with a content checksum that
+// catches a damaged byte.
+TEST(ZstdStream, OneFrameWithContentChecksum) {
+    for (int threads : {1, 3}) {
+        for (std::size_t size : {std::size_t(0), std::size_t(777), 9 * kMiB + 3}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(size) + " bytes");
+            const Bytes data = sample(size, 13);
+            const Bytes z = compress(pcompress::Kind::Zstd, data, 3, threads);
+            ASSERT_GE(z.size(), 9u);
+            EXPECT_EQ(ZSTD_findFrameCompressedSize(z.data(), z.size()), z.size()) << "one frame";
+            // Frame header descriptor (after the magic): Content_Checksum_flag.
+            EXPECT_TRUE(static_cast<unsigned char>(z[4]) & 0x04);
+            Bytes back(size + 1, '\0');
+            const std::size_t n = ZSTD_decompress(back.data(), back.size(), z.data(), z.size());
+            ASSERT_FALSE(ZSTD_isError(n)) << ZSTD_getErrorName(n);
+            back.resize(n);
+            EXPECT_TRUE(back == data);
+            if (size == 0) continue;
+            Bytes bad = z;
+            bad[bad.size() - 1] = static_cast<char>(bad[bad.size() - 1] ^ 0x40);  // in the checksum
+            back.assign(size + 1, '\0');
+            EXPECT_TRUE(ZSTD_isError(ZSTD_decompress(back.data(), back.size(), bad.data(), bad.size())));
+        }
+    }
+    MemorySink failing(100);
+    auto stream = pcompress::open(pcompress::Kind::Zstd, &failing, 1, 1);
+    const Bytes data = sample(3 * kMiB, 5);
+    const bool wrote = stream->write(data.data(), data.size());
+    EXPECT_FALSE(wrote && stream->close()) << "a failed sink write must be reported";
+}
+
+// xz: one stream with CRC64 checks that decodes to the data; a set cancel
+// flag makes the next write give up.
+TEST(XzStream, Crc64StreamAndCancel) {
+    for (int threads : {1, 2}) {
+        const Bytes data = sample(3 * kMiB + 5, 17);
+        const Bytes x = compress(pcompress::Kind::Xz, data, 1, threads);
+        ASSERT_GE(x.size(), 12u);
+        EXPECT_EQ(x[7], 0x04) << "stream flags: CRC64";
+        lzma_stream z = LZMA_STREAM_INIT;
+        ASSERT_EQ(lzma_stream_decoder(&z, UINT64_MAX, 0), LZMA_OK);
+        Bytes back(data.size() + 1, '\0');
+        z.next_in = reinterpret_cast<const std::uint8_t*>(x.data());
+        z.avail_in = x.size();
+        z.next_out = reinterpret_cast<std::uint8_t*>(back.data());
+        z.avail_out = back.size();
+        EXPECT_EQ(lzma_code(&z, LZMA_FINISH), LZMA_STREAM_END);
+        back.resize(back.size() - z.avail_out);
+        lzma_end(&z);
+        EXPECT_TRUE(back == data) << threads;
+    }
+    MemorySink sink;
+    std::atomic<bool> cancel{false};
+    auto stream = pcompress::open(pcompress::Kind::Xz, &sink, 1, 2, &cancel);
+    const Bytes data = sample(kMiB, 3);
+    EXPECT_TRUE(stream->write(data.data(), data.size()));
+    cancel = true;
+    EXPECT_FALSE(stream->write(data.data(), data.size()));
+    EXPECT_FALSE(stream->close());
 }
 
 // A sink that fails at the first piece. With one worker the back-pressure

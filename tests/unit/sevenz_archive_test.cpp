@@ -263,7 +263,7 @@ TEST_F(SevenzArchive, PipesAreStoredEmptyVanishedFilesFail) {
     items.insert(items.begin(), gone);
     const packer::Result failed = write_archive(items, d / "b.7z", 5, 1);
     EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(failed.error, "err.write");
+    EXPECT_EQ(failed.error, "err.read");
     EXPECT_EQ(failed.detail, "Ordner/verschwunden.txt: " + std::string(std::strerror(ENOENT)));
     EXPECT_FALSE(testutil::exists(d / "b.7z"));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <numeric>
 
 #include "test_util.h"
@@ -159,6 +161,93 @@ TEST(SplitSink, FailedVolumeCreationFailsTheWrite) {
     ASSERT_TRUE(sink);  // volumes are created on demand
     EXPECT_FALSE(sink->write("x", 1));
     sink->discard();
+}
+
+// Names already present where a temporary would go belong to someone else: a
+// link planted there must not carry the archive to its target, a file of that
+// name must not be overwritten or removed. The output is still written.
+TEST(Sink, TemporariesNeverTakeForeignNames) {
+    struct Case {
+        const char* what;
+        std::uint64_t split;
+        std::vector<std::string> taken;  // names planted beside the output
+    } const cases[] = {
+        {"single file", 0, {"x.zip.part", "x.zip.1.part"}},
+        {"split set", 65536, {"x.zip.001.part", "x.zip.002.1.part", "x.zip.002.part"}},
+    };
+    for (bool keep : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (keep ? ", commit" : ", discard"));
+            TempDir d;
+            testutil::write(d / "opfer", "unberuehrt");
+            std::map<std::string, std::string> before;
+            for (std::size_t i = 0; i < c.taken.size(); ++i) {
+                if (i == 0) {
+                    std::filesystem::create_symlink(d / "opfer", d / c.taken[i]);
+                } else {
+                    testutil::write(d / c.taken[i], "fremd " + std::to_string(i));
+                    before[c.taken[i]] = "fremd " + std::to_string(i);
+                }
+            }
+            const std::string data = pattern(100000);
+            std::string err;
+            auto sink = Sink::open(d / "x.zip", c.split, &err);
+            ASSERT_TRUE(sink) << err;
+            ASSERT_TRUE(sink->write(data.data(), data.size()));
+            std::vector<std::string> names;
+            if (keep) {
+                ASSERT_TRUE(sink->commit(&names));
+            } else {
+                sink->discard();
+            }
+            std::string joined;
+            for (const auto& n : names) joined += testutil::read(n);
+            EXPECT_EQ(joined, keep ? data : "");
+            EXPECT_EQ(testutil::read(d / "opfer"), "unberuehrt");
+            EXPECT_TRUE(std::filesystem::is_symlink(d / c.taken[0]));
+            for (const auto& [name, content] : before) EXPECT_EQ(testutil::read(d / name), content) << name;
+            // Nothing of ours is left beside the output.
+            std::size_t files = 0;
+            for (const auto& e : std::filesystem::directory_iterator(d.path())) {
+                (void)e;
+                ++files;
+            }
+            EXPECT_EQ(files, 1 + c.taken.size() + names.size());
+        }
+    }
+}
+
+// A set written again with fewer volumes takes the old higher-numbered ones
+// away (they would be read as part of it), as far as they run without a gap
+// and are plain files.
+TEST(SplitSink, CommitRemovesStaleVolumesOfAnEarlierSet) {
+    TempDir d;
+    const std::string base = d / "set.zip";
+    for (int n : {1, 2, 3, 4, 5, 7}) testutil::write(part_name(base, n), "alt");
+    auto sink = Sink::open(base, 65536, nullptr);
+    const std::string data = pattern(100000);
+    ASSERT_TRUE(sink->write(data.data(), data.size()));
+    std::vector<std::string> names;
+    ASSERT_TRUE(sink->commit(&names));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(testutil::read(names[0]) + testutil::read(names[1]), data);
+    for (int n : {3, 4, 5}) EXPECT_FALSE(exists(part_name(base, n))) << n;
+    EXPECT_EQ(testutil::read(part_name(base, 7)), "alt") << "after a gap: not part of the set";
+    std::vector<std::string> parts;
+    ASSERT_TRUE(split_parts(names[0], &parts, nullptr));
+    EXPECT_EQ(parts, names);
+
+    // A folder or link in the way ends the clean-up and stays.
+    for (int n : {1, 3, 4}) testutil::write(part_name(base, n), "alt");
+    std::filesystem::remove(part_name(base, 2));
+    std::filesystem::create_directory(part_name(base, 2));
+    sink = Sink::open(base, 65536, nullptr);
+    ASSERT_TRUE(sink->write("x", 1));
+    names.clear();
+    ASSERT_TRUE(sink->commit(&names));
+    EXPECT_EQ(names.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(part_name(base, 2)));
+    EXPECT_EQ(testutil::read(part_name(base, 3)), "alt");
 }
 
 TEST(SplitParts, Recognition) {

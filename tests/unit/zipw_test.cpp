@@ -438,7 +438,7 @@ TEST(ZipWriter, InputThatCannotBeReadFailsTheArchive) {
         packer::Progress progress;
         const packer::Result r = write_zip(items, d / "c.zip", 6, password, 2, nullptr, &progress);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "err.write");
+        EXPECT_EQ(r.error, "err.read");
         EXPECT_EQ(r.detail, "Ordner/verschwunden.txt: " + std::string(std::strerror(ENOENT)));
         EXPECT_LT(r.entries, 2);
         EXPECT_EQ(progress.done.load(), 200000u);
