@@ -195,6 +195,16 @@ int Reader::failed() {
 // zeros (an ISO 9660 image, for one) as an empty archive.
 int Reader::at_end() {
     ReaderInput& in = *in_;
+    const int format = archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK;
+    if (format == ARCHIVE_FORMAT_ZIP || format == ARCHIVE_FORMAT_7ZIP) {
+        // An empty ZIP is a bare end record; one that starts with an entry
+        // but lists none has lost its directory.
+        if (entries_ == 0 && format == ARCHIVE_FORMAT_ZIP && looks_like_zip_or_7z(in.head.data(), in.head.size())) {
+            own_failure("err.damaged", "ZIP: Eintraege ohne zentrales Verzeichnis");
+            return ARCHIVE_FATAL;
+        }
+        return ARCHIVE_EOF;
+    }
     if (in.decoder) {
         while (!in.ended) {
             const long long n = in.decoder->read(in.block.data(), in.block.size());
