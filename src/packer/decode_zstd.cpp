@@ -20,8 +20,9 @@ public:
     explicit ZstdDecoder(Source& s) : Decoder(s, "zstd"), z_(ZSTD_createDStream()) {}
     ~ZstdDecoder() override { ZSTD_freeDStream(z_); }
     bool start() {
-        // The window a frame may ask for: 2 GiB at most, like the tool's default limit for --long=31.
-        return z_ && !ZSTD_isError(ZSTD_DCtx_setParameter(z_, ZSTD_d_windowLogMax, 31));
+        // The window a frame may ask for: 1 GiB at most (the tool writes up to
+        // 128 MiB unless told to use long windows).
+        return z_ && !ZSTD_isError(ZSTD_DCtx_setParameter(z_, ZSTD_d_windowLogMax, 30));
     }
 
     long long read(unsigned char* out, std::size_t cap) override {

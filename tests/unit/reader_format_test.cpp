@@ -145,6 +145,8 @@ TEST(ReaderFormat, SevenZipEncryptionAndUnreadableMethodsAreNamed) {
         EXPECT_NE(r.detail.find(c.detail), std::string::npos) << r.detail;
         EXPECT_FALSE(testutil::exists(d / "out"));
     }
+    // Listing names the encryption just the same.
+    EXPECT_EQ(packer::list(d / "hdr.7z", nullptr, 10).error, "err.7z_encrypted");
     // The PowerPC filter over LZMA2 is one the library reads.
     const packer::Result ok = packer::unpack(d / "ok.7z", d / "out", "", nullptr, nullptr);
     ASSERT_TRUE(ok.ok) << ok.error << " " << ok.detail;
