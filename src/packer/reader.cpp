@@ -294,6 +294,24 @@ std::string Reader::failure_detail() const { return own_detail_.empty() ? err_te
 
 namespace {
 
+// Reads on in a stream the library refused, up to a bound: whether the
+// compression reports damage there.
+bool stream_damage(const ReaderInput& in, std::string* message) {
+    constexpr std::uint64_t kLook = 32ull * 1024 * 1024;
+    if (in.ended) return false;
+    std::vector<unsigned char> scratch(kBlock);
+    for (std::uint64_t seen = 0; seen < kLook;) {
+        const long long n = in.decoder->read(scratch.data(), scratch.size());
+        if (n < 0) {
+            *message = in.decoder->message();
+            return true;
+        }
+        if (n == 0) return false;
+        seen += static_cast<std::uint64_t>(n);
+    }
+    return false;
+}
+
 // Why the library refused to open: damage to something that means to be an
 // archive we read, or a format we do not read at all.
 void refused(const ReaderInput& in, archive* a, Opened* out) {
@@ -305,11 +323,22 @@ void refused(const ReaderInput& in, archive* a, Opened* out) {
         return;
     }
     if (in.decoder) {
-        // Only tar comes compressed.
-        out->error = looks_like_tar(head, n) ? "err.damaged" : "err.unsupported";
-        out->detail = looks_like_tar(head, n) ? err_text(a) : sniff(head, n);
-        if (out->error == "err.unsupported" && out->detail == "unbekanntes Format" && n == 0)
-            out->detail = "leere Datei";
+        // Only tar comes compressed: a tar header the library refuses is
+        // damage, and so is damage further on in the stream, which can
+        // garble what looks like the start.
+        if (looks_like_tar(head, n)) {
+            out->error = "err.damaged";
+            out->detail = err_text(a);
+            return;
+        }
+        std::string damage;
+        if (stream_damage(in, &damage)) {
+            out->error = "err.damaged";
+            out->detail = damage;
+            return;
+        }
+        out->error = "err.unsupported";
+        out->detail = sniff(head, n);
         return;
     }
     if (looks_like_zip_or_7z(head, n) || looks_like_tar(head, n) || has_zip_end(in.volumes)) {

@@ -23,6 +23,10 @@ std::string sniff(const unsigned char* p, std::size_t n) {
     if (at(p, n, 0, "PK\x03\x04", 4) || at(p, n, 0, "PK\x05\x06", 4)) return "ZIP";
     if (at(p, n, 0, "7z\xBC\xAF\x27\x1C", 6)) return "7z";
     if (at(p, n, 0, "MSCF", 4)) return "CAB";
+    if (at(p, n, 0, "LZIP", 4)) return "lzip";
+    if (at(p, n, 0, "\x89LZO\0", 5)) return "lzop";
+    if (at(p, n, 0, "\x1F\x9D", 2)) return "compress (.Z)";
+    if (at(p, n, 0, "\x02\x21\x4C\x18", 4)) return "LZ4 (altes Format)";
     if (at(p, n, 0, "!<arch>\n", 8)) return "ar";
     return "unbekanntes Format";
 }

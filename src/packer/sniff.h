@@ -11,7 +11,8 @@ namespace packer {
 // at 32 KiB).
 inline constexpr std::size_t kSniffBytes = 36 * 1024;
 
-// "cpio", "RAR", "ISO 9660", "ZIP", "7z", "leere Datei" or "unbekanntes Format".
+// "cpio", "RAR", "ISO 9660", "ZIP", "7z", "lzip" …, "leere Datei" or
+// "unbekanntes Format".
 std::string sniff(const unsigned char* head, std::size_t n);
 // A POSIX/GNU tar header at the start ("ustar" at offset 257).
 bool looks_like_tar(const unsigned char* head, std::size_t n);

@@ -56,6 +56,16 @@ TEST(ReaderFormat, ForeignFormatsAndLookAlikesAreUnsupported) {
     };
     for (const auto& c : cases) readertest::expect_fails(d / c.file, d.path(), "err.unsupported", c.detail);
 
+    // Compressed data that is no tar: foreign when the stream is intact,
+    // damaged when the stream's own check fails.
+    testutil::write(d / "noise", random_bytes(200000, 4));
+    ASSERT_EQ(sh("cd " + q(d.path()) + " && (gzip -c noise > noise.gz)"), 0);
+    readertest::expect_fails(d / "noise.gz", d.path(), "err.unsupported", "unbekanntes Format");
+    std::string broken = testutil::read(d / "noise.gz");
+    broken[broken.size() - 8] = static_cast<char>(broken[broken.size() - 8] ^ 1);
+    testutil::write(d / "noise.gz", broken);
+    readertest::expect_fails(d / "noise.gz", d.path(), "err.damaged");
+
     // A real empty tar stays a success, plain and compressed.
     for (const char* empty : {"e.tar", "e.tar.gz"}) {
         SCOPED_TRACE(empty);
