@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "packer/decode.h"
+#include "packer/sevenz_coders.h"
 #include "packer/sevenz_methods.h"
 #include "packer/sniff.h"
 #include "packer/volumes.h"
@@ -177,7 +178,17 @@ int Reader::failed() {
     switch (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) {
         case ARCHIVE_FORMAT_7ZIP: {
             std::string key, detail;
-            if (sevenz_failure(text, &key, &detail)) own_failure(key.c_str(), detail);
+            if (sevenz_failure(text, &key, &detail)) {
+                own_failure(key.c_str(), detail);
+                break;
+            }
+            // Some coder combinations the library accepts but decodes
+            // wrongly, and then calls the archive damaged.
+            std::vector<std::vector<std::uint64_t>> folders;
+            if (sevenz_folders(in_->volumes, &folders)) {
+                detail = sevenz_unreadable(folders);
+                if (!detail.empty()) own_failure("err.method", detail);
+            }
             break;
         }
         case ARCHIVE_FORMAT_ZIP:

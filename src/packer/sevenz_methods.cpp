@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace packer {
 
@@ -42,7 +43,35 @@ bool hex_after(const std::string& text, const char* prefix, unsigned long* id, s
     return true;
 }
 
+bool is_any(std::uint64_t id, std::initializer_list<std::uint64_t> ids) {
+    for (std::uint64_t x : ids)
+        if (x == id) return true;
+    return false;
+}
+
 }  // namespace
+
+std::string sevenz_unreadable(const std::vector<std::vector<std::uint64_t>>& folders) {
+    for (const auto& coders : folders) {
+        std::uint64_t filter = 0, coder = 0;
+        bool found = false;
+        for (std::uint64_t a : coders) {
+            for (std::uint64_t b : coders) {
+                const bool branch_lzma =
+                    is_any(a, {0x03030205, 0x05, 0x03030401, 0x06, 0x03030501, 0x07, 0x03030701, 0x08, 0x03030805, 0x09}) &&
+                    b == 0x030101;
+                const bool x86_ppmd = is_any(a, {0x03030103, 0x04}) && b == 0x030401;
+                if (!found && (branch_lzma || x86_ppmd)) {
+                    filter = a;
+                    coder = b;
+                    found = true;
+                }
+            }
+        }
+        if (found) return "7z-Filter " + named(filter) + " mit " + named(coder) + " (von der Bibliothek nicht lesbar)";
+    }
+    return "";
+}
 
 std::string sevenz_method_name(unsigned long id) {
     for (const Method& m : kMethods)

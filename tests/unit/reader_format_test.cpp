@@ -134,7 +134,8 @@ TEST(ReaderFormat, SevenZipEncryptionAndUnreadableMethodsAreNamed) {
     testutil::write(d / "t.txt", testutil::sample(20000, 6));
     ASSERT_EQ(sh("cd " + q(d.path()) + " && 7z a -bd -pgeheim enc.7z t.txt && 7z a -bd -pgeheim -mhe=on hdr.7z t.txt && "
                  "7z a -bd -m0=Deflate64 d64.7z t.txt && 7z a -bd -mf=ARM64 arm64.7z t.txt && "
-                 "7z a -bd -m0=PPC -m1=BZip2 ppc.7z t.txt && 7z a -bd -mf=PPC ok.7z t.txt"),
+                 "7z a -bd -m0=PPC -m1=BZip2 ppc.7z t.txt && 7z a -bd -mf=PPC ok.7z t.txt && "
+                 "7z a -bd -m0=PPMd -mf=BCJ bcj.7z t.txt && 7z a -bd -mhc=off -m0=LZMA -mf=ARMT armt.7z t.txt"),
               0);
     const struct {
         const char* file;
@@ -146,6 +147,9 @@ TEST(ReaderFormat, SevenZipEncryptionAndUnreadableMethodsAreNamed) {
         {"hdr.7z", "", "err.7z_encrypted", ""},         {"hdr.7z", "geheim", "err.7z_encrypted", ""},
         {"d64.7z", "", "err.method", "Deflate64"},      {"arm64.7z", "", "err.method", "ARM64"},
         {"ppc.7z", "", "err.method", "PPC"},
+        // Taken on by the library but decoded wrongly; our own look at the
+        // header (compressed, and plain) names the combination.
+        {"bcj.7z", "", "err.method", "BCJ"},            {"armt.7z", "", "err.method", "ARMT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " password '" + c.password + "'");
