@@ -99,7 +99,7 @@ la_ssize_t decoded_read(archive* a, void* data, const void** buffer) {
     return static_cast<la_ssize_t>(n);
 }
 
-// Whether the range holds anything but zero bytes from `offset` on.
+// Whether the range holds anything but zero bytes.
 bool volumes_nonzero(const VolumeSet& volumes, std::vector<unsigned char>& block, bool* read_error) {
     for (std::uint64_t at = 0;;) {
         const long long n = volumes.read_at(at, block.data(), block.size());
@@ -253,6 +253,7 @@ int Reader::next_header(archive_entry** entry) {
     ++entries_;
     in_->any_entry = true;
     archive_entry* e = *entry;
+    // Checks of an entry's header by format belong here, before the data.
     // A regular file's data must match its declared size; sparse entries
     // leave holes and hard links carry no data of their own.
     if (archive_entry_filetype(e) == AE_IFREG && archive_entry_size_is_set(e) && archive_entry_size(e) >= 0 &&
