@@ -31,7 +31,7 @@ Listing list(const std::string& archive_path, Progress* progress, std::uint64_t 
             out.ok = true;
             break;
         }
-        if (h < ARCHIVE_WARN) {
+        if (h != ARCHIVE_OK) {
             out.error = reader.failure_key(false, false);
             out.detail = reader.failure_detail();
             break;
@@ -56,7 +56,7 @@ Listing list(const std::string& archive_path, Progress* progress, std::uint64_t 
             out.truncated = true;
         p.files.exchange(out.files);
         p.done.exchange(reader.consumed());
-        if (reader.skip_data() < ARCHIVE_WARN) {
+        if (reader.skip_data() != ARCHIVE_OK) {
             // A skip that runs into the end of a cut archive is damage too.
             out.error = reader.failure_key(false, false);
             out.detail = reader.failure_detail();

@@ -4,10 +4,15 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "packer/decode.h"
+#include "packer/sevenz_coders.h"
+#include "packer/sevenz_methods.h"
+#include "packer/sniff.h"
 #include "packer/volumes.h"
 #include "packer/zip_guard.h"
 #include "writers/sink.h"
@@ -18,11 +23,21 @@ constexpr std::size_t kBlock = 1024 * 1024;
 
 // The library reads through these callbacks, never from the files itself, so
 // a split set is one seekable range and no volume switching happens inside it.
+// A compressed tar is decompressed here and the library sees only the tar.
 struct ReaderInput {
     VolumeSet volumes;
-    std::uint64_t pos = 0;  // next byte handed to the library
+    std::uint64_t pos = 0;  // next byte handed to the library (uncompressed input)
     std::vector<unsigned char> block = std::vector<unsigned char>(kBlock);
-    std::string error;      // our own message for the last failure
+    std::vector<unsigned char> head;  // the first bytes the library gets, for naming what it is
+    std::string error;                // our own message for the last failure
+
+    Packing packing = Packing::None;
+    std::unique_ptr<Source> source;
+    std::unique_ptr<Decoder> decoder;
+    std::size_t pending = 0;  // decompressed bytes in `block` not yet handed out
+    bool ended = false;       // the decoder reached the clean end
+    bool any_entry = false;   // the library has read an entry
+    bool nonzero = false;     // while no entry was read: a non-zero byte went by
 };
 
 namespace {
@@ -60,6 +75,56 @@ la_int64_t input_skip(archive*, void* data, la_int64_t request) {
     return static_cast<la_int64_t>(step);
 }
 
+bool any_nonzero(const unsigned char* p, std::size_t n) {
+    return std::any_of(p, p + n, [](unsigned char c) { return c != 0; });
+}
+
+// Decompressed input: the head decoded while opening first, then block by block.
+la_ssize_t decoded_read(archive* a, void* data, const void** buffer) {
+    auto* in = static_cast<ReaderInput*>(data);
+    *buffer = in->block.data();
+    long long n = 0;
+    if (in->pending > 0) {
+        n = static_cast<long long>(in->pending);
+        in->pending = 0;
+    } else if (!in->ended) {
+        n = in->decoder->read(in->block.data(), in->block.size());
+        if (n < 0) {
+            in->error = in->decoder->message();
+            archive_set_error(a, EIO, "%s", in->error.c_str());
+            return -1;
+        }
+        if (n == 0) in->ended = true;
+    }
+    if (!in->any_entry && !in->nonzero) in->nonzero = any_nonzero(in->block.data(), static_cast<std::size_t>(n));
+    return static_cast<la_ssize_t>(n);
+}
+
+// Whether the range holds anything but zero bytes.
+bool volumes_nonzero(const VolumeSet& volumes, std::vector<unsigned char>& block, bool* read_error) {
+    for (std::uint64_t at = 0;;) {
+        const long long n = volumes.read_at(at, block.data(), block.size());
+        if (n < 0) {
+            *read_error = true;
+            return false;
+        }
+        if (n == 0) return false;
+        if (any_nonzero(block.data(), static_cast<std::size_t>(n))) return true;
+        at += static_cast<std::uint64_t>(n);
+    }
+}
+
+// A ZIP end-of-central-directory record near the end: the file means to be a ZIP.
+bool has_zip_end(const VolumeSet& volumes) {
+    const std::uint64_t span = std::min<std::uint64_t>(volumes.size(), 65535 + 22);
+    std::vector<unsigned char> tail(static_cast<std::size_t>(span));
+    const long long n = volumes.read_at(volumes.size() - span, tail.data(), tail.size());
+    if (n < 4) return false;
+    for (long long i = n - 4; i >= 0; --i)
+        if (std::memcmp(tail.data() + i, "PK\x05\x06", 4) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 struct ReaderOpen {
@@ -79,41 +144,129 @@ Reader::~Reader() {
     if (a_) archive_read_free(a_);
 }
 
-std::uint64_t Reader::consumed() const { return in_ ? in_->pos : 0; }
+std::uint64_t Reader::consumed() const {
+    if (!in_) return 0;
+    return in_->source ? in_->source->consumed() : in_->pos;
+}
 
 std::uint64_t Reader::total() const { return in_ ? in_->volumes.size() : 0; }
 
 const std::vector<std::string>& Reader::volumes() const { return in_->volumes.paths(); }
 
 std::string Reader::label() const {
+    if (in_ && in_->decoder) return packing_label(in_->packing);
     const int format = archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK;
     if (format == ARCHIVE_FORMAT_ZIP) return "ZIP";
     if (format == ARCHIVE_FORMAT_7ZIP) return "7Z";
     if (format == 0) return "";
-    // Filter 0 is the one directly under the format reader.
-    const char* suffix = "";
-    if (archive_filter_count(a_) > 1) {
-        switch (archive_filter_code(a_, 0)) {
-            case ARCHIVE_FILTER_GZIP: suffix = ".GZ"; break;
-            case ARCHIVE_FILTER_BZIP2: suffix = ".BZ2"; break;
-            case ARCHIVE_FILTER_LZMA: suffix = ".LZMA"; break;
-            case ARCHIVE_FILTER_XZ: suffix = ".XZ"; break;
-            case ARCHIVE_FILTER_LZ4: suffix = ".LZ4"; break;
-            case ARCHIVE_FILTER_ZSTD: suffix = ".ZST"; break;
-            default: break;
+    return "TAR";
+}
+
+void Reader::own_failure(const char* key, std::string detail) {
+    own_key_ = key;
+    own_detail_ = std::move(detail);
+}
+
+// ---- Failures: what the library reported, refined per format -------------
+
+int Reader::failed() {
+    if (!own_key_.empty()) return ARCHIVE_FATAL;
+    // Our own input failed: a damaged compressed stream or a read error.
+    if (!in_->error.empty()) {
+        own_failure("err.damaged", in_->error);
+        return ARCHIVE_FATAL;
+    }
+    const std::string text = err_text(a_);
+    switch (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) {
+        case ARCHIVE_FORMAT_7ZIP: {
+            std::string key, detail;
+            if (sevenz_failure(text, &key, &detail)) {
+                own_failure(key.c_str(), detail);
+                break;
+            }
+            // Some coder combinations the library accepts but decodes
+            // wrongly, and then calls the archive damaged.
+            std::vector<std::vector<std::uint64_t>> folders;
+            if (sevenz_folders(in_->volumes, &folders)) {
+                detail = sevenz_unreadable(folders);
+                if (!detail.empty()) own_failure("err.method", detail);
+            }
+            break;
+        }
+        case ARCHIVE_FORMAT_ZIP:  // the guard sets its own key where it knows better
+            break;
+        default: break;
+    }
+    return ARCHIVE_FATAL;
+}
+
+// The tar reader stops at the end marker and never reads what follows. A
+// compressed stream is read to its end, so every checksum in it is verified
+// and nothing but zero bytes may follow. A "tar" without a single entry must
+// be all zero bytes: the tar reader takes any file starting with 1 KiB of
+// zeros (an ISO 9660 image, for one) as an empty archive.
+int Reader::at_end() {
+    ReaderInput& in = *in_;
+    const int format = archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK;
+    if (format == ARCHIVE_FORMAT_ZIP || format == ARCHIVE_FORMAT_7ZIP) {
+        // An empty ZIP is a bare end record; one that starts with an entry
+        // but lists none has lost its directory.
+        if (entries_ == 0 && format == ARCHIVE_FORMAT_ZIP && looks_like_zip_or_7z(in.head.data(), in.head.size())) {
+            own_failure("err.damaged", "ZIP: Eintraege ohne zentrales Verzeichnis");
+            return ARCHIVE_FATAL;
+        }
+        return ARCHIVE_EOF;
+    }
+    if (in.decoder) {
+        while (!in.ended) {
+            const long long n = in.decoder->read(in.block.data(), in.block.size());
+            if (n < 0) {
+                own_failure("err.damaged", in.decoder->message());
+                return ARCHIVE_FATAL;
+            }
+            if (n == 0) in.ended = true;
+            if (entries_ == 0 && !in.nonzero) in.nonzero = any_nonzero(in.block.data(), static_cast<std::size_t>(n));
+        }
+    } else if (entries_ == 0) {
+        bool read_error = false;
+        in.nonzero = volumes_nonzero(in.volumes, in.block, &read_error);
+        if (read_error) {
+            own_failure("err.damaged", std::strerror(errno));
+            return ARCHIVE_FATAL;
         }
     }
-    return std::string("TAR") + suffix;
+    if (entries_ == 0 && in.nonzero) {
+        own_failure("err.unsupported", sniff(in.head.data(), in.head.size()));
+        return ARCHIVE_FATAL;
+    }
+    return ARCHIVE_EOF;
 }
+
+// ---- Entries and their data -----------------------------------------------
 
 int Reader::next_header(archive_entry** entry) {
     own_key_.clear();
     own_detail_.clear();
-    const int h = archive_read_next_header(a_, entry);
+    expect_ = Expect{};
+    int h = archive_read_next_header(a_, entry);
+    // The ZIP guard compares each entry with the central directory, and takes
+    // over the entries it reads itself.
     if ((archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
-        return zip_->after_header(h, *entry, &own_key_, &own_detail_);
-    if (h == ARCHIVE_OK || h == ARCHIVE_EOF) return h;
-    return ARCHIVE_FATAL;
+        h = zip_->after_header(h, *entry, &own_key_, &own_detail_);
+    if (h == ARCHIVE_EOF) return at_end();
+    if (h != ARCHIVE_OK) return failed();
+    ++entries_;
+    in_->any_entry = true;
+    archive_entry* e = *entry;
+    // A regular file's data must match its declared size; sparse entries
+    // leave holes and hard links carry no data of their own.
+    if (archive_entry_filetype(e) == AE_IFREG && archive_entry_size_is_set(e) && archive_entry_size(e) >= 0 &&
+        archive_entry_sparse_count(e) == 0 && !archive_entry_hardlink(e)) {
+        expect_.check = true;
+        expect_.name = entry_path(e);
+        expect_.size = static_cast<std::uint64_t>(archive_entry_size(e));
+    }
+    return ARCHIVE_OK;
 }
 
 int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offset) {
@@ -129,11 +282,31 @@ int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offs
     la_int64_t at = 0;
     const int d = archive_read_data_block(a_, block, size, &at);
     *offset = at;
-    if (d == ARCHIVE_OK || d == ARCHIVE_EOF) return d;
-    return ARCHIVE_FATAL;
+    if (d == ARCHIVE_OK) {
+        if (!expect_.check) return d;
+        const std::uint64_t end = static_cast<std::uint64_t>(std::max<la_int64_t>(at, 0)) + *size;
+        if (end > expect_.size) {
+            own_failure("err.damaged", expect_.name + ": Daten laenger als angegeben");
+            return ARCHIVE_FATAL;
+        }
+        expect_.end = std::max(expect_.end, end);
+        return d;
+    }
+    if (d == ARCHIVE_EOF) {
+        if (expect_.check && expect_.end < expect_.size) {
+            own_failure("err.damaged", expect_.name + ": Daten kuerzer als angegeben");
+            return ARCHIVE_FATAL;
+        }
+        return d;
+    }
+    return failed();
 }
 
-int Reader::skip_data() { return zip_->own_entry() ? ARCHIVE_OK : archive_read_data_skip(a_); }
+int Reader::skip_data() {
+    if (zip_->own_entry()) return ARCHIVE_OK;
+    if (archive_read_data_skip(a_) == ARCHIVE_OK) return ARCHIVE_OK;
+    return failed();
+}
 
 std::string Reader::failure_key(bool encrypted, bool password) const {
     if (!own_key_.empty()) return own_key_;
@@ -142,6 +315,95 @@ std::string Reader::failure_key(bool encrypted, bool password) const {
 }
 
 std::string Reader::failure_detail() const { return own_detail_.empty() ? err_text(a_) : own_detail_; }
+
+// ---- Opening ----------------------------------------------------------------
+
+namespace {
+
+// Reads on in a stream the library refused, up to a bound: whether the
+// compression reports damage there.
+bool stream_damage(const ReaderInput& in, std::string* message) {
+    constexpr std::uint64_t kLook = 32ull * 1024 * 1024;
+    if (in.ended) return false;
+    std::vector<unsigned char> scratch(kBlock);
+    for (std::uint64_t seen = 0; seen < kLook;) {
+        const long long n = in.decoder->read(scratch.data(), scratch.size());
+        if (n < 0) {
+            *message = in.decoder->message();
+            return true;
+        }
+        if (n == 0) return false;
+        seen += static_cast<std::uint64_t>(n);
+    }
+    return false;
+}
+
+// Why the library refused to open: damage to something that means to be an
+// archive we read, or a format we do not read at all.
+void refused(const ReaderInput& in, archive* a, Opened* out) {
+    const unsigned char* head = in.head.data();
+    const std::size_t n = in.head.size();
+    if (!in.error.empty()) {
+        out->error = in.decoder ? "err.damaged" : "err.open";
+        out->detail = in.error;
+        return;
+    }
+    if (in.decoder) {
+        // Only tar comes compressed: a tar header the library refuses is
+        // damage, and so is damage further on in the stream, which can
+        // garble what looks like the start.
+        if (looks_like_tar(head, n)) {
+            out->error = "err.damaged";
+            out->detail = err_text(a);
+            return;
+        }
+        std::string damage;
+        if (stream_damage(in, &damage)) {
+            out->error = "err.damaged";
+            out->detail = damage;
+            return;
+        }
+        out->error = "err.unsupported";
+        out->detail = sniff(head, n);
+        return;
+    }
+    if (looks_like_zip_or_7z(head, n) || looks_like_tar(head, n) || has_zip_end(in.volumes)) {
+        out->error = "err.damaged";
+        out->detail = err_text(a);
+        return;
+    }
+    out->error = "err.unsupported";
+    out->detail = sniff(head, n);
+}
+
+// Sets up decompression when the input starts with a compression signature
+// and decodes the first block; false with the error filled in otherwise.
+bool start_decoding(ReaderInput& in, Opened* out) {
+    in.source = std::make_unique<Source>(in.volumes);
+    in.decoder = make_decoder(in.packing, *in.source, &out->detail);
+    if (!in.decoder) {
+        out->error = "err.open";
+        return false;
+    }
+    const long long n = in.decoder->read(in.block.data(), in.block.size());
+    if (n < 0) {
+        out->error = "err.damaged";
+        out->detail = in.decoder->message();
+        return false;
+    }
+    if (n == 0) in.ended = true;
+    in.pending = static_cast<std::size_t>(n);
+    in.head.assign(in.block.begin(), in.block.begin() + std::min(in.pending, kSniffBytes));
+    // One layer only: compressed data inside is not a tar.
+    if (detect_packing(in.head.data(), in.head.size()) != Packing::None) {
+        out->error = "err.unsupported";
+        out->detail = "komprimierte Daten in komprimierten Daten";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 Opened open_reader(const std::string& path, const std::string& password) {
     Opened out;
@@ -155,6 +417,17 @@ Opened open_reader(const std::string& path, const std::string& password) {
     }
     out.total = in->volumes.size();
 
+    in->head.resize(kSniffBytes);
+    const long long got = in->volumes.read_at(0, in->head.data(), in->head.size());
+    if (got < 0) {
+        out.error = "err.open";
+        out.detail = parts.front() + ": " + std::strerror(errno);
+        return out;
+    }
+    in->head.resize(static_cast<std::size_t>(got));
+    in->packing = detect_packing(in->head.data(), in->head.size());
+    if (in->packing != Packing::None && !start_decoding(*in, &out)) return out;
+
     archive* a = archive_read_new();
     if (!a) {
         out.error = "err.open";
@@ -162,25 +435,27 @@ Opened open_reader(const std::string& path, const std::string& password) {
         return out;
     }
     auto reader = ReaderOpen::make();
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_xz(a);
-    archive_read_support_filter_lzma(a);
-    archive_read_support_filter_zstd(a);
-    archive_read_support_filter_lz4(a);
-    archive_read_support_format_zip(a);
-    archive_read_support_format_7zip(a);
-    archive_read_support_format_tar(a);
+    if (in->decoder) {
+        // Compressed input is tar or nothing; the library gets no filters.
+        archive_read_support_format_tar(a);
+        archive_read_set_callback_data(a, in.get());
+        archive_read_set_read_callback(a, decoded_read);
+    } else {
+        // The seekable ZIP reader works from the central directory; the
+        // streaming one would take a ZIP whose directory is cut off.
+        archive_read_support_format_zip_seekable(a);
+        archive_read_support_format_7zip(a);
+        archive_read_support_format_tar(a);
+        archive_read_set_callback_data(a, in.get());
+        archive_read_set_read_callback(a, input_read);
+        archive_read_set_seek_callback(a, input_seek);
+        archive_read_set_skip_callback(a, input_skip);
+    }
     if (!password.empty()) archive_read_add_passphrase(a, password.c_str());
-    archive_read_set_callback_data(a, in.get());
-    archive_read_set_read_callback(a, input_read);
-    archive_read_set_seek_callback(a, input_seek);
-    archive_read_set_skip_callback(a, input_skip);
     ReaderInput* raw = in.get();
     ReaderOpen::attach(*reader, a, std::move(in), password);
-    if (archive_read_open1(a) < ARCHIVE_WARN) {
-        out.error = "err.open";
-        out.detail = raw->error.empty() ? err_text(a) : raw->error;
+    if (archive_read_open1(a) != ARCHIVE_OK) {
+        refused(*raw, a, &out);
         return out;
     }
     out.reader = std::move(reader);

@@ -37,8 +37,8 @@ public:
     // Sum of the sizes of all volumes.
     std::uint64_t total() const;
     const std::vector<std::string>& volumes() const;
-    // "ZIP", "7Z", "TAR" or "TAR" with a compression suffix (".GZ" …);
-    // empty before the first header was read.
+    // "ZIP", "7Z", "TAR" or "TAR" with a compression suffix (".GZ" …, known
+    // from the start); otherwise empty before the first header was read.
     std::string label() const;
 
     // The next entry: ARCHIVE_OK, ARCHIVE_EOF, or ARCHIVE_FATAL for every
@@ -49,7 +49,7 @@ public:
     // ARCHIVE_OK with a block, ARCHIVE_EOF after the last one, or
     // ARCHIVE_FATAL.
     int data_block(const void** block, std::size_t* size, std::int64_t* offset);
-    // Skips the rest of the current entry's data (ARCHIVE_OK or worse).
+    // Skips the rest of the current entry's data: ARCHIVE_OK or ARCHIVE_FATAL.
     int skip_data();
 
     // The translation key and the detail for the failure just reported by
@@ -61,11 +61,25 @@ public:
 private:
     friend struct ReaderOpen;
     Reader() = default;
+    // Turns a failure of the library into our key and detail where we know better.
+    int failed();
+    // The library's tar reader found the end: the stream behind it must end cleanly.
+    int at_end();
+    void own_failure(const char* key, std::string detail);
+
     archive* a_ = nullptr;
     std::unique_ptr<ReaderInput> in_;
     std::unique_ptr<zip::Guard> zip_;
     std::string own_key_;     // set when we (not the library) found the problem
     std::string own_detail_;
+    std::uint64_t entries_ = 0;
+    // The current entry's declared size, checked against the data delivered.
+    struct Expect {
+        bool check = false;
+        std::string name;
+        std::uint64_t size = 0;
+        std::uint64_t end = 0;
+    } expect_;
 };
 
 // Outcome of opening: a reader, or the error key ("err.open", "err.damaged",

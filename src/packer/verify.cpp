@@ -30,7 +30,7 @@ bool verify(const std::string& archive_path, const std::string& password, std::u
         if (p.cancel.load()) return fail("abgebrochen");
         const int h = reader.next_header(&e);
         if (h == ARCHIVE_EOF) break;
-        if (h < ARCHIVE_WARN) return fail("Kopf: " + reader.failure_detail());
+        if (h != ARCHIVE_OK) return fail("Kopf: " + reader.failure_detail());
         if (archive_entry_filetype(e) == AE_IFREG) ++files;
         // Holes of a sparse entry count as data, as if it were read whole.
         std::uint64_t end = 0;

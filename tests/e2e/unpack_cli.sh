@@ -36,8 +36,19 @@ check_fail() {  # archive target expected-text [password]
   if [ -e "$target.part" ]; then echo "FAIL: $archive left $target.part"; fail=1; fi
 }
 check_fail "$t/cut.tar.gz" "$t/o1" "The archive is damaged or in a format this app does not read."
-check_fail "$t/random.zip" "$t/o2" "The archive cannot be opened."
-check_fail "$t/empty.zip" "$t/o3" "The archive cannot be opened."
+# Not an archive at all: the message names what the file holds.
+check_unsupported() {  # archive target detail
+  local err rc
+  err=$("$bin" --unpack "$1" "$2" 2>&1 >/dev/null); rc=$?
+  if [ $rc != 1 ]; then echo "FAIL: $1: exit $rc"; fail=1; fi
+  case "$err" in
+    "Fehler: "*" ($3)") ;;
+    *) echo "FAIL: $1: message: $err"; fail=1 ;;
+  esac
+  if [ -e "$2" ] || [ -e "$2.part" ]; then echo "FAIL: $1 left $2"; fail=1; fi
+}
+check_unsupported "$t/random.zip" "$t/o2" "unbekanntes Format"
+check_unsupported "$t/empty.zip" "$t/o3" "leere Datei"
 check_fail "$t/missing.zip" "$t/o4" "The archive cannot be opened."
 check_fail "$t/enc.zip" "$t/o5" "The archive is encrypted. A password is needed."
 check_fail "$t/enc.zip" "$t/o6" "Wrong password" --password wrong

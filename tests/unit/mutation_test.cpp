@@ -29,9 +29,9 @@ const Case kZipCases[] = {
 };
 
 const Case kStreamCases[] = {
-    {"7z", packer::Format::SevenZ, ""},    {"tar.gz", packer::Format::TarGz, ""},
-    {"tar.xz", packer::Format::TarXz, ""}, {"tar.zst", packer::Format::TarZst, ""},
-    {"tar.bz2", packer::Format::TarBz2, ""}, {"tar.lz4", packer::Format::TarLz4, ""},
+    {"7z", packer::Format::SevenZ, ""},      {"tar.gz", packer::Format::TarGz, ""},
+    {"tar.xz", packer::Format::TarXz, ""},   {"tar.bz2", packer::Format::TarBz2, ""},
+    {"tar.lz4", packer::Format::TarLz4, ""}, {"tar.zst", packer::Format::TarZst, ""},
 };
 
 constexpr int kMutations = 300;
@@ -110,6 +110,6 @@ static void no_damaged_archive_unpacks_to_other_content(const Case (&cases)[N]) 
     }
 }
 
-TEST(Mutation, DISABLED_StreamFormats) { no_damaged_archive_unpacks_to_other_content(kStreamCases); }
+TEST(Mutation, StreamFormats) { no_damaged_archive_unpacks_to_other_content(kStreamCases); }
 
 TEST(Mutation, ZipFormats) { no_damaged_archive_unpacks_to_other_content(kZipCases); }

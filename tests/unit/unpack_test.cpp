@@ -184,8 +184,8 @@ TEST(Unpack, FailuresLeaveNoTargetAndNoPartFolder) {
     };
     const Case cases[] = {
         {d / "cut.tar.gz", d / "t1", "", "err.damaged"},
-        {d / "random.zip", d / "t2", "", "err.open"},
-        {d / "empty.zip", d / "t3", "", "err.open"},
+        {d / "random.zip", d / "t2", "", "err.unsupported"},
+        {d / "empty.zip", d / "t3", "", "err.unsupported"},
         {d / "missing.zip", d / "t4", "", "err.open"},
         {d / "enc.zip", d / "t5", "", "err.password"},
         {d / "enc.zip", d / "t6", "falsch", "err.password_wrong"},
