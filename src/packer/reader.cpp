@@ -475,7 +475,10 @@ std::string entry_path(archive_entry* e) {
 
 std::string err_text(archive* a) {
     const char* s = a ? archive_error_string(a) : nullptr;
-    return s ? s : "?";
+    std::string text = s ? s : "";
+    // Some of the library's messages end in a line break.
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text.empty() ? "?" : text;
 }
 
 }  // namespace packer

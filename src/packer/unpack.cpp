@@ -215,7 +215,9 @@ Step write_entry(const Job& job, const Base& base, Reader& reader, archive* writ
         const int d = reader.data_block(&block, &size, &offset);
         if (d == ARCHIVE_EOF) break;
         if (d != ARCHIVE_OK) {
-            r.detail = name + ": " + reader.failure_detail();
+            // Our own checks already name the entry; the library's do not.
+            const std::string why = reader.failure_detail();
+            r.detail = why.rfind(name + ": ", 0) == 0 ? why : name + ": " + why;
             r.error = reader.failure_key(archive_entry_is_encrypted(entry), !job.password.empty());
             return Step::Stop;
         }
