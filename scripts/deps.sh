@@ -29,7 +29,7 @@ hoki_packages=(
   # driving the windows in the UI tests: input, a window manager, screenshots
   xdotool openbox imagemagick x11-apps
   # independent tools for interop tests and benchmarks
-  p7zip-full zip unzip libarchive-tools python3 pigz zstd xz-utils lbzip2 lz4 cpio
+  p7zip-full zip unzip libarchive-tools python3 pigz zstd xz-utils lbzip2 lz4 cpio bzip2 gzip
   # peak-memory figures of bench/compare.sh (/usr/bin/time -v)
   time
 )
