@@ -194,6 +194,12 @@ int Reader::failed() {
             break;
         }
         case ARCHIVE_FORMAT_ZIP:  // the guard sets its own key where it knows better
+            // Past the two-byte password check of WinZip-AES a failure of the
+            // data (its inflation, its authentication code) means changed
+            // data, not (one in 65536) a wrong password. A wrong password
+            // itself fails that check ("Incorrect passphrase"), a missing one
+            // is "Passphrase required".
+            if (zip_->aes_entry() && text.find("assphrase") == std::string::npos) own_failure("err.damaged", text);
             break;
         default: break;
     }

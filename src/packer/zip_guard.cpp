@@ -73,6 +73,7 @@ Guard::Guard(const VolumeSet& volumes, std::string password) : volumes_(volumes)
 
 int Guard::after_header(int rc, archive_entry* entry, std::string* key, std::string* detail) {
     own_ = false;
+    aes_ = false;
     data_key_.clear();
     data_detail_.clear();
     if (!loaded_) {
@@ -129,6 +130,7 @@ int Guard::after_header(int rc, archive_entry* entry, std::string* key, std::str
 
 int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::string* key, std::string* detail) {
     const DirEntry& c = dir_.entries[index];
+    aes_ = c.method == kMethodAes && c.aes.present;
     LocalHeader l;
     std::string error;
     if (!read_local(volumes_, c, &l, &error)) return damaged(key, detail, error);

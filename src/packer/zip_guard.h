@@ -35,6 +35,9 @@ public:
     // header, to be reported when the data is asked for.
     const std::string& data_key() const { return data_key_; }
     const std::string& data_detail() const { return data_detail_; }
+    // The current entry is WinZip-AES encrypted: its password check has two
+    // bytes, so a failure past it is damage rather than a wrong password.
+    bool aes_entry() const { return aes_; }
 
 private:
     int check_entry(archive_entry* entry, std::size_t index, int rc, std::string* key, std::string* detail);
@@ -48,6 +51,7 @@ private:
     std::string broken_key_;  // the directory itself is unusable
     std::string broken_detail_;
     bool own_ = false;
+    bool aes_ = false;
     std::string data_key_;
     std::string data_detail_;
 };

@@ -391,3 +391,30 @@ TEST(ZipRead, DisagreeingPartsAreDamage) {
     std::string message;
     EXPECT_TRUE(packer::verify(d / "a.zip", "", 17, 1, &message, nullptr)) << message;
 }
+
+// With the right password the two-byte check passes; a changed byte of the
+// encrypted data then fails the authentication code: damage, which must not
+// be reported as a wrong password, and must not unpack.
+TEST(ZipRead, ChangedAesDataIsDamageNotAWrongPassword) {
+    TempDir d;
+    fs::create_directories(d / "src");
+    testutil::write(d / "src/klartext.txt", testutil::sample(20000, 5));
+    packer::PackOptions options;
+    options.format = packer::Format::Zip;
+    options.password = "geheim";
+    options.checksums = false;
+    ASSERT_TRUE(packer::pack({d / "src"}, d / "a.zip", options, nullptr).ok);
+    std::string bytes = testutil::read(d / "a.zip");
+    const Headers file = entry_named(headers(bytes), "src/klartext.txt");
+    // Past the local header, the salt (16 bytes) and the password check (2).
+    const std::size_t data = file.local + 30 + get16(bytes, file.local + 26) + get16(bytes, file.local + 28) + 18;
+    bytes[data + 100] ^= 0x20;
+    testutil::write(d / "m.zip", bytes);
+
+    const packer::Result r = packer::unpack(d / "m.zip", d / "out", "geheim", nullptr, nullptr);
+    EXPECT_EQ(r.error, "err.damaged") << r.detail;
+    EXPECT_FALSE(testutil::exists(d / "out"));
+    std::string message;
+    EXPECT_FALSE(packer::verify(d / "m.zip", "geheim", 20000, 1, &message, nullptr));
+    EXPECT_TRUE(packer::unpack(d / "a.zip", d / "gut", "geheim", nullptr, nullptr).ok);
+}
