@@ -58,6 +58,7 @@ public:
     // end of the whole stream, -1 on damage (message() says what).
     virtual long long read(unsigned char* out, std::size_t cap) = 0;
     const std::string& message() const { return message_; }
+    const char* name() const { return name_; }
 
 protected:
     Decoder(Source& source, const char* name) : src_(source), name_(name) {}
@@ -74,6 +75,16 @@ protected:
     std::string message_;
     bool done_ = false;
 };
+
+// A decoder of type D over `source`, started; nullptr (message in `error`)
+// when the library refuses to start.
+template <class D, class... Args>
+std::unique_ptr<Decoder> started(Source& source, std::string* error, Args... args) {
+    auto d = std::make_unique<D>(source, args...);
+    if (d->start()) return d;
+    if (error) *error = std::string(d->name()) + ": Bibliothek startet nicht";
+    return nullptr;
+}
 
 // Decoders; nullptr (message in `error`) when the library refuses to start.
 std::unique_ptr<Decoder> make_decoder(Packing p, Source& source, std::string* error);

@@ -67,12 +67,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> make_bzip2_decoder(Source& source, std::string* error) {
-    auto d = std::make_unique<Bzip2Decoder>(source);
-    if (!d->start()) {
-        if (error) *error = "bzip2: Bibliothek startet nicht";
-        return nullptr;
-    }
-    return d;
+    return started<Bzip2Decoder>(source, error);
 }
 
 }  // namespace packer

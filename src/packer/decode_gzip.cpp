@@ -55,12 +55,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> make_gzip_decoder(Source& source, std::string* error) {
-    auto d = std::make_unique<GzipDecoder>(source);
-    if (!d->start()) {
-        if (error) *error = "gzip: zlib startet nicht";
-        return nullptr;
-    }
-    return d;
+    return started<GzipDecoder>(source, error);
 }
 
 }  // namespace packer

@@ -53,12 +53,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> make_lz4_decoder(Source& source, std::string* error) {
-    auto d = std::make_unique<Lz4Decoder>(source);
-    if (!d->start()) {
-        if (error) *error = "lz4: Bibliothek startet nicht";
-        return nullptr;
-    }
-    return d;
+    return started<Lz4Decoder>(source, error);
 }
 
 }  // namespace packer

@@ -76,12 +76,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> make_xz_decoder(Source& source, bool legacy_lzma, std::string* error) {
-    auto d = std::make_unique<XzDecoder>(source, legacy_lzma);
-    if (!d->start()) {
-        if (error) *error = "xz: Bibliothek startet nicht";
-        return nullptr;
-    }
-    return d;
+    return started<XzDecoder>(source, error, legacy_lzma);
 }
 
 }  // namespace packer

@@ -53,12 +53,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> make_zstd_decoder(Source& source, std::string* error) {
-    auto d = std::make_unique<ZstdDecoder>(source);
-    if (!d->start()) {
-        if (error) *error = "zstd: Bibliothek startet nicht";
-        return nullptr;
-    }
-    return d;
+    return started<ZstdDecoder>(source, error);
 }
 
 }  // namespace packer

@@ -45,6 +45,22 @@ inline int sh(const std::string& cmd) {
     return std::system(("export LC_ALL=C.UTF-8; " + cmd + " >/dev/null 2>&1").c_str());
 }
 
+// Runs a shell script that stops at its first failing command, in a UTF-8
+// locale, with its output shown; its exit status.
+inline int sh_checked(const std::string& cmd) {
+    return std::system(("set -e; export LC_ALL=C.UTF-8; " + cmd).c_str());
+}
+
+// The start of a python3 script that builds test archives: the modules, and
+// add(tar, name, data, **TarInfo fields) for one entry of any type.
+inline constexpr const char* kPyTarAdd = R"PY(import io, os, sys, tarfile, zipfile
+def add(t, name, data=b"", **kw):
+    i = tarfile.TarInfo(name)
+    for k, v in kw.items(): setattr(i, k, v)
+    if i.type == tarfile.REGTYPE: i.size = len(data)
+    t.addfile(i, io.BytesIO(data) if data else None)
+)PY";
+
 // Single-quotes a path for the shell.
 inline std::string q(const std::string& s) { return "'" + s + "'"; }
 

@@ -55,7 +55,7 @@ private:
     std::string why_;
 };
 
-int sh(const std::string& cmd) { return std::system(("set -e; export LC_ALL=C.UTF-8; " + cmd).c_str()); }
+constexpr auto sh = testutil::sh_checked;
 
 }  // namespace
 
@@ -92,14 +92,8 @@ TEST(UnpackFullDisk, ReadOnlyFoldersAreRemovedAndMovedWithoutRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
     TempDir d;
     ASSERT_EQ(::chmod(d.path().c_str(), 0777), 0);
-    const std::string script = R"PY(
-import io, os, sys, tarfile
+    const std::string script = std::string(testutil::kPyTarAdd) + R"PY(
 base = sys.argv[1]
-def add(t, name, data=b"", **kw):
-    i = tarfile.TarInfo(name)
-    for k, v in kw.items(): setattr(i, k, v)
-    if i.type == tarfile.REGTYPE: i.size = len(data)
-    t.addfile(i, io.BytesIO(data) if data else None)
 for name, cut in (("ok.tar", False), ("cut.tar", True)):
     with tarfile.open(os.path.join(base, name), "w") as t:
         add(t, "ro", type=tarfile.DIRTYPE, mode=0o555)

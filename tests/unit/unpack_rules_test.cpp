@@ -18,7 +18,7 @@ using testutil::TempDir;
 
 namespace {
 
-int sh(const std::string& cmd) { return std::system(("set -e; export LC_ALL=C.UTF-8; " + cmd).c_str()); }
+constexpr auto sh = testutil::sh_checked;
 
 }  // namespace
 
@@ -89,14 +89,8 @@ TEST(UnpackRules, RefusedEntriesAreCountedNamedAndTheRestExtracted) {
     TempDir d;
     fs::create_directories(d / "outside");
     testutil::write(d / "outside/victim.txt", "original");
-    const std::string script = R"PY(
-import io, os, sys, tarfile
+    const std::string script = std::string(testutil::kPyTarAdd) + R"PY(
 base = sys.argv[1]
-def add(t, name, data=b"", **kw):
-    i = tarfile.TarInfo(name)
-    for k, v in kw.items(): setattr(i, k, v)
-    if i.type == tarfile.REGTYPE: i.size = len(data)
-    t.addfile(i, io.BytesIO(data) if data else None)
 with tarfile.open(os.path.join(base, "r.tar"), "w", format=tarfile.PAX_FORMAT) as t:
     add(t, "first.txt", b"1")
     add(t, "/abs.txt", b"x")

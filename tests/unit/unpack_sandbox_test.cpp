@@ -26,7 +26,7 @@ using testutil::TempDir;
 
 namespace {
 
-int sh(const std::string& cmd) { return std::system(("set -e; export LC_ALL=C.UTF-8; " + cmd).c_str()); }
+constexpr auto sh = testutil::sh_checked;
 
 // From here on unshare() fails with EPERM in this process.
 bool forbid_unshare() {
@@ -45,14 +45,8 @@ bool forbid_unshare() {
 TEST(UnpackSandbox, WithoutUnshareTheSameRulesHold) {
     TempDir d;
     fs::create_directories(d / "outside");
-    const std::string script = R"PY(
-import io, os, sys, tarfile
+    const std::string script = std::string(testutil::kPyTarAdd) + R"PY(
 base = sys.argv[1]
-def add(t, name, data=b"", **kw):
-    i = tarfile.TarInfo(name)
-    for k, v in kw.items(): setattr(i, k, v)
-    if i.type == tarfile.REGTYPE: i.size = len(data)
-    t.addfile(i, io.BytesIO(data) if data else None)
 for name, cut in (("s.tar", False), ("cut.tar", True)):
     with tarfile.open(os.path.join(base, name), "w") as t:
         add(t, "ro", type=tarfile.DIRTYPE, mode=0o555)

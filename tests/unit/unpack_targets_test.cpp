@@ -19,7 +19,7 @@ using testutil::TempDir;
 
 namespace {
 
-int sh(const std::string& cmd) { return std::system(("set -e; export LC_ALL=C.UTF-8; " + cmd).c_str()); }
+constexpr auto sh = testutil::sh_checked;
 
 using Tree = std::map<std::string, std::string>;
 

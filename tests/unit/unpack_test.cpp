@@ -20,7 +20,7 @@ using testutil::TempDir;
 
 namespace {
 
-int sh(const std::string& cmd) { return std::system(("set -e; export LC_ALL=C.UTF-8; " + cmd).c_str()); }
+constexpr auto sh = testutil::sh_checked;
 
 
 // A small tree with the awkward cases: empty folder, hidden file, link,
@@ -102,14 +102,8 @@ TEST(Unpack, HostileEntriesNeverWriteOutside) {
     TempDir d;
     fs::create_directories(d / "outside");
     testutil::write(d / "outside/victim.txt", "original");
-    const std::string script = R"PY(
-import io, os, sys, tarfile, zipfile
+    const std::string script = std::string(testutil::kPyTarAdd) + R"PY(
 base, outside = sys.argv[1], sys.argv[2]
-def add(t, name, data=b"", **kw):
-    i = tarfile.TarInfo(name)
-    for k, v in kw.items(): setattr(i, k, v)
-    if i.type == tarfile.REGTYPE: i.size = len(data)
-    t.addfile(i, io.BytesIO(data) if data else None)
 with tarfile.open(os.path.join(base, "evil.tar"), "w", format=tarfile.PAX_FORMAT) as t:
     add(t, "before.txt", b"written before any link")
     add(t, "../escape.txt", b"x")
