@@ -7,28 +7,16 @@
 #include <string>
 
 #include "packer/volumes.h"
+#include "writers/sevenz_ids.h"
 
 namespace packer {
 
 namespace {
 
+using namespace sevenz;  // the property ids
+
 constexpr std::uint64_t kMaxHeader = 64ull * 1024 * 1024;
 
-enum : int {
-    kEnd = 0x00,
-    kHeader = 0x01,
-    kArchiveProperties = 0x02,
-    kAdditionalStreamsInfo = 0x03,
-    kMainStreamsInfo = 0x04,
-    kPackInfo = 0x06,
-    kUnpackInfo = 0x07,
-    kSubStreamsInfo = 0x08,
-    kSize = 0x09,
-    kCrc = 0x0A,
-    kFolder = 0x0B,
-    kCodersUnpackSize = 0x0C,
-    kEncodedHeader = 0x17,
-};
 
 // Bounds-checked reading of header bytes; after the first overrun every
 // read gives 0 and ok stays false.

@@ -5,30 +5,12 @@
 
 #include <algorithm>
 
+#include "writers/sevenz_ids.h"
+
 namespace sevenz {
 
 namespace {
 
-// Property ids of the 7z header.
-enum : unsigned {
-    kEnd = 0x00,
-    kHeader = 0x01,
-    kMainStreamsInfo = 0x04,
-    kFilesInfo = 0x05,
-    kPackInfo = 0x06,
-    kUnpackInfo = 0x07,
-    kSubStreamsInfo = 0x08,
-    kSize = 0x09,
-    kCrc = 0x0A,
-    kFolder = 0x0B,
-    kCodersUnpackSize = 0x0C,
-    kNumUnpackStream = 0x0D,
-    kEmptyStream = 0x0E,
-    kEmptyFile = 0x0F,
-    kName = 0x11,
-    kMTime = 0x14,
-    kAttributes = 0x15,
-};
 
 constexpr unsigned kLzma2Id = 0x21;
 // Coder flags: one-byte codec id, properties follow.
