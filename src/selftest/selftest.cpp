@@ -16,6 +16,7 @@
 #include "selftest/checks_pack.h"
 #include "selftest/checks_settings.h"
 #include "selftest/checks_text.h"
+#include "selftest/checks_trash.h"
 #include "selftest/checks_unpack.h"
 #include "selftest/checks_zip.h"
 #include "selftest/fixtures.h"
@@ -34,6 +35,14 @@ int selftest_main() {
     fs::create_directories(scratch, ec);
 
     paths::set_config_dir_for_selftest(scratch + "/config");
+    // GIO's trash follows HOME and XDG_DATA_HOME. Both point into the scratch
+    // folder, so the trash check's files go to a trash on their own device
+    // (from /tmp on a tmpfs, GIO would refuse to trash into the real home)
+    // and nothing of the user's is touched.
+    const std::string home = scratch + "/home";
+    fs::create_directories(home, ec);
+    setenv("HOME", home.c_str(), 1);
+    if (std::getenv("SNAP_REAL_HOME")) setenv("SNAP_REAL_HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (scratch + "/data").c_str(), 1);
     i18n::set_language("en");
     fs::create_directories(scratch + "/config", ec);
@@ -55,6 +64,7 @@ int selftest_main() {
     run_split_checks(scratch, source);
     run_verify_checks(scratch);
     run_selection_checks(scratch);
+    run_trash_checks(scratch);
     run_settings_checks(scratch);
     run_seal_checks(scratch);
 
