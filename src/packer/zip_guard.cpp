@@ -149,7 +149,7 @@ int Guard::after_header(int rc, archive_entry* entry, std::string* key, std::str
     if (rc == ARCHIVE_EOF) {
         for (; next_ < order_.size(); ++next_) {
             const DirEntry& c = dir_.entries[order_[next_]];
-            if (!is_fork(c.name)) return damaged(key, detail, c.name + ": im Verzeichnis, aber nicht gelesen");
+            if (!is_fork(c.name)) return damaged(key, detail, utf8_name(c) + ": im Verzeichnis, aber nicht gelesen");
         }
         return ARCHIVE_EOF;
     }
@@ -158,7 +158,7 @@ int Guard::after_header(int rc, archive_entry* entry, std::string* key, std::str
     for (; next_ < order_.size(); ++next_) {
         const DirEntry& c = dir_.entries[order_[next_]];
         if (same_name(c, entry)) break;
-        if (!is_fork(c.name)) return damaged(key, detail, c.name + ": im Verzeichnis, aber nicht gelesen");
+        if (!is_fork(c.name)) return damaged(key, detail, utf8_name(c) + ": im Verzeichnis, aber nicht gelesen");
     }
     if (next_ == order_.size()) {
         const char* name = archive_entry_pathname(entry);
@@ -176,38 +176,38 @@ int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::str
     LocalHeader l;
     std::string error;
     if (!read_local(volumes_, c, &l, &error)) return damaged(key, detail, error);
-    if (l.name != c.name) return damaged(key, detail, c.name + ": Name im lokalen Kopf weicht ab");
+    if (l.name != c.name) return damaged(key, detail, utf8_name(c) + ": Name im lokalen Kopf weicht ab");
     constexpr std::uint16_t kSameFlags = kFlagEncrypted | kFlagDescriptor | kFlagStrong;
     if (l.method != c.method || ((l.flags ^ c.flags) & kSameFlags) != 0 || !same_aes(l.aes, c.aes))
-        return damaged(key, detail, c.name + ": Methode im lokalen Kopf weicht ab");
+        return damaged(key, detail, utf8_name(c) + ": Methode im lokalen Kopf weicht ab");
     const std::string unreadable = unreadable_method(c);
     if (!unreadable.empty()) {
         *key = "err.method";
-        *detail = c.name + ": " + unreadable;
+        *detail = utf8_name(c) + ": " + unreadable;
         return ARCHIVE_FATAL;
     }
     // Sizes and CRC in the local header agree with the directory, unless
     // they follow the data: then writers leave zeros or whatever they had.
     if (!(l.flags & kFlagDescriptor) && (l.crc != c.crc || l.compressed != c.compressed || l.uncompressed != c.uncompressed))
-        return damaged(key, detail, c.name + ": Groessen im lokalen Kopf weichen ab");
+        return damaged(key, detail, utf8_name(c) + ": Groessen im lokalen Kopf weichen ab");
     if (c.data_method() == kMethodStored && c.compressed != c.uncompressed + overhead(c))
-        return damaged(key, detail, c.name + ": Groessen passen nicht zueinander");
+        return damaged(key, detail, utf8_name(c) + ": Groessen passen nicht zueinander");
     // The library takes the mode only from entries made on Unix. A Unix
     // mode beside another origin is a damaged origin byte, which would turn
     // a link into a file.
     const int system = c.made_by >> 8;
     if (system != 3 && ((c.external >> 16) & AE_IFMT) != 0)
-        return damaged(key, detail, c.name + ": Herkunftssystem passt nicht zu den Attributen");
+        return damaged(key, detail, utf8_name(c) + ": Herkunftssystem passt nicht zu den Attributen");
     if (l.data_offset > dir_.offset || c.compressed > dir_.offset - l.data_offset)
-        return damaged(key, detail, c.name + ": Daten reichen ins Verzeichnis");
+        return damaged(key, detail, utf8_name(c) + ": Daten reichen ins Verzeichnis");
     const mode_t type = archive_entry_filetype(entry);
     if ((type == AE_IFLNK) != c.is_symlink() || (type == AE_IFDIR) != c.is_dir())
-        return damaged(key, detail, c.name + ": Art des Eintrags weicht ab");
-    if (!known_type(c.unix_type())) return damaged(key, detail, c.name + ": unbekannte Dateiart");
+        return damaged(key, detail, utf8_name(c) + ": Art des Eintrags weicht ab");
+    if (!known_type(c.unix_type())) return damaged(key, detail, utf8_name(c) + ": unbekannte Dateiart");
     // Folders, devices, pipes and sockets carry no data: data says the type
     // was damaged.
     if (type != AE_IFREG && type != AE_IFLNK && c.uncompressed != 0)
-        return damaged(key, detail, c.name + ": Eintrag dieser Art hat keine Daten");
+        return damaged(key, detail, utf8_name(c) + ": Eintrag dieser Art hat keine Daten");
 
     if (type != AE_IFLNK) return rc == ARCHIVE_OK ? ARCHIVE_OK : ARCHIVE_FATAL;
 
@@ -216,7 +216,7 @@ int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::str
     SmallData target = read_small(volumes_, c, l, password_, kLinkLimit);
     if (target.error.empty() && target.data.find('\0') != std::string::npos) {
         target.error = "err.damaged";
-        target.detail = c.name + ": Link-Ziel enthaelt ein Nullbyte";
+        target.detail = utf8_name(c) + ": Link-Ziel enthaelt ein Nullbyte";
     }
     if (target.error == "err.method") {
         *key = target.error;
