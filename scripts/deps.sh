@@ -14,7 +14,7 @@ hoki_packages=(
   build-essential cmake pkg-config ninja-build googletest libgtest-dev
   # archive engine
   libarchive-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev
-  libssl-dev libsodium-dev
+  libssl-dev libsodium-dev libuchardet-dev
   # text and drawing
   libfreetype-dev libharfbuzz-dev libfribidi-dev libcairo2-dev
   fonts-noto-core fonts-noto-cjk libharfbuzz-bin

@@ -86,6 +86,7 @@ set(HOKI_LICENSE_COMPONENTS
   "LZ4 (liblz4)=/usr/share/doc/liblz4-1/copyright"
   "OpenSSL (libcrypto)=/usr/share/doc/libssl3/copyright"
   "libsodium=/usr/share/doc/libsodium23/copyright"
+  "uchardet (code pages of ZIP names)=/usr/share/doc/libuchardet0/copyright"
   "FreeType=/usr/share/doc/libfreetype6/copyright"
   "HarfBuzz=/usr/share/doc/libharfbuzz0b/copyright"
   "GNU FriBidi=/usr/share/doc/libfribidi0/copyright"

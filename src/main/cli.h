@@ -31,7 +31,8 @@ struct UnpackRequest {
     std::string archive;
     std::string target;
     std::string password;
-    std::string misuse;  // German message when the arguments make no sense
+    std::string charset;  // --charset: code page of ZIP names without the UTF-8 flag
+    std::string misuse;   // German message when the arguments make no sense
 };
 UnpackRequest parse_unpack(const std::vector<std::string>& args);
 

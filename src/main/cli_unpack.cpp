@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include "main/cli.h"
 #include "packer/unpack.h"
+#include "packer/zip_charset.h"
 
 namespace cli {
 
@@ -17,6 +19,16 @@ UnpackRequest parse_unpack(const std::vector<std::string>& args) {
                 return req;
             }
             req.password = args[++i];
+        } else if (option && a == "--charset") {
+            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0) {
+                req.misuse = "--charset braucht einen Wert";
+                return req;
+            }
+            req.charset = args[++i];
+            if (!packer::zip::known_charset(req.charset)) {
+                req.misuse = "unbekannter Zeichensatz: " + req.charset;
+                return req;
+            }
         } else if (option && a == "--") {
             options_end = true;
         } else if (option) {
@@ -41,6 +53,12 @@ int run_unpack(const std::vector<std::string>& args) {
         print_help();
         return 2;
     }
+    const char* env = std::getenv("HOKI_ZIP_CHARSET");
+    if (req.charset.empty() && env && *env && !packer::zip::known_charset(env)) {
+        std::fprintf(stderr, "Fehler: unbekannter Zeichensatz in HOKI_ZIP_CHARSET: %s (Hilfe: --help)\n", env);
+        return 2;
+    }
+    packer::zip::set_charset_override(req.charset);
     packer::Progress progress;
     catch_signals(&progress);
     const packer::Result r = packer::unpack(req.archive, req.target, req.password, &progress, nullptr);

@@ -21,7 +21,9 @@ void print_help() {
         "  --integrate | --unintegrate        Kontextmenue der Dateimanager ein-/austragen\n"
         "  --pack <ziel> <eingabe>… [--format zip|7z|tar.gz|tar.xz|tar.zst|tar.bz2|tar.lz4|tar]\n"
         "                            [--strength 0|1|2] [--password <pw>] [--split <MB>]\n"
-        "  --unpack <archiv> <zielordner> [--password <pw>]\n"
+        "  --unpack <archiv> <zielordner> [--password <pw>] [--charset <codepage>]\n"
+        "                            --charset: Codepage der ZIP-Namen ohne UTF-8-Kennzeichen (CP866, CP932 …);\n"
+        "                            sonst HOKI_ZIP_CHARSET, sonst geschaetzt\n"
         "  --selftest                         packt und entpackt jedes Format und vergleicht\n"
         "  --version\n",
         HOKI_NAME, HOKI_VERSION, HOKI_BUILD, HOKI_NAME);

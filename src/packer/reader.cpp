@@ -14,6 +14,7 @@
 #include "packer/sevenz_methods.h"
 #include "packer/sniff.h"
 #include "packer/volumes.h"
+#include "packer/zip_charset.h"
 #include "packer/zip_guard.h"
 #include "writers/sink.h"
 
@@ -131,7 +132,7 @@ struct ReaderOpen {
     static std::unique_ptr<Reader> make() { return std::unique_ptr<Reader>(new Reader()); }
     static void attach(Reader& r, archive* a, std::unique_ptr<ReaderInput> in, const std::string& password) {
         r.a_ = a;
-        r.zip_ = std::make_unique<zip::Guard>(in->volumes, password);
+        r.zip_ = std::make_unique<zip::Guard>(in->volumes, password, zip::charset_override());
         r.in_ = std::move(in);
     }
 };

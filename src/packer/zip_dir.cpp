@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <zlib.h>
+
 #include "packer/volumes.h"
 
 namespace packer::zip {
@@ -43,7 +45,10 @@ struct Sizes {
     bool want_offset;
 };
 
-bool parse_extras(const unsigned char* p, std::size_t length, Sizes* sizes, AesExtra* aes, std::string* error) {
+// `unicode` (may be null) receives the Info-ZIP Unicode Path field (0x7075)
+// as version byte, CRC of the stored name and the UTF-8 name.
+bool parse_extras(const unsigned char* p, std::size_t length, Sizes* sizes, AesExtra* aes, std::string* unicode,
+                  std::string* error) {
     std::size_t at = 0;
     while (at + 4 <= length) {
         const std::uint16_t id = le16(p + at);
@@ -76,6 +81,8 @@ bool parse_extras(const unsigned char* p, std::size_t length, Sizes* sizes, AesE
             aes->version = le16(d);
             aes->strength = d[4];
             aes->method = le16(d + 5);
+        } else if (id == 0x7075 && unicode) {
+            unicode->assign(reinterpret_cast<const char*>(d), size);
         }
         at += 4 + size;
     }
@@ -130,10 +137,16 @@ bool parse_entry(const std::string& dir, std::size_t* at, DirEntry* e, std::stri
     }
     e->name = dir.substr(*at + kCentralSize, name_length);
     Sizes sizes{le32(p + 24), le32(p + 20), le32(p + 42), true};
-    if (!parse_extras(p + kCentralSize + name_length, extra_length, &sizes, &e->aes, error)) {
+    std::string unicode;
+    if (!parse_extras(p + kCentralSize + name_length, extra_length, &sizes, &e->aes, &unicode, error)) {
         *error = e->name + ": " + *error;
         return false;
     }
+    // The UTF-8 name counts only while it belongs to the stored name: a tool
+    // that renamed the entry without updating the field leaves a stale CRC.
+    if (unicode.size() > 5 && unicode[0] == 1 &&
+        le32(bytes(unicode, 1)) == crc32(0, bytes(e->name), static_cast<uInt>(e->name.size())))
+        e->unicode_name = unicode.substr(5);
     e->uncompressed = sizes.uncompressed;
     e->compressed = sizes.compressed;
     e->local_offset = sizes.offset;
@@ -249,7 +262,7 @@ bool read_local(const VolumeSet& volumes, const DirEntry& entry, LocalHeader* ou
     }
     out->name = rest.substr(0, name_length);
     Sizes sizes{le32(p + 22), le32(p + 18), 0, false};
-    if (!parse_extras(bytes(rest, name_length), extra_length, &sizes, &out->aes, error)) {
+    if (!parse_extras(bytes(rest, name_length), extra_length, &sizes, &out->aes, nullptr, error)) {
         *error = entry.name + ": " + *error;
         return false;
     }

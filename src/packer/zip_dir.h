@@ -37,6 +37,9 @@ struct AesExtra {
 
 struct DirEntry {
     std::string name;  // raw bytes as stored
+    // The UTF-8 name of an Info-ZIP Unicode Path field whose CRC matches
+    // the stored name; empty without one.
+    std::string unicode_name;
     std::uint16_t made_by = 0;
     std::uint16_t flags = 0;
     std::uint16_t method = 0;

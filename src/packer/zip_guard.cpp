@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "packer/volumes.h"
+#include "packer/zip_charset.h"
 #include "packer/zip_decrypt.h"
 
 namespace packer::zip {
@@ -32,11 +33,17 @@ std::string normal(std::string name) {
     return name;
 }
 
+// The library reports the stored name, or the UTF-8 name of a Unicode Path
+// field.
 bool same_name(const DirEntry& c, archive_entry* entry) {
-    const std::string want = normal(c.name);
     const char* utf8 = archive_entry_pathname_utf8(entry);
     const char* raw = archive_entry_pathname(entry);
-    return (utf8 && normal(utf8) == want) || (raw && normal(raw) == want);
+    for (const std::string* name : {&c.name, &c.unicode_name}) {
+        if (name->empty() && !c.name.empty()) continue;
+        const std::string want = normal(*name);
+        if ((utf8 && normal(utf8) == want) || (raw && normal(raw) == want)) return true;
+    }
+    return false;
 }
 
 // The file types of Unix modes; other values of the type bits are damage.
@@ -69,15 +76,12 @@ bool same_aes(const AesExtra& a, const AesExtra& b) {
 
 }  // namespace
 
-Guard::Guard(const VolumeSet& volumes, std::string password) : volumes_(volumes), password_(std::move(password)) {}
+Guard::Guard(const VolumeSet& volumes, std::string password, std::string charset)
+    : volumes_(volumes), password_(std::move(password)), charset_(std::move(charset)) {}
 
-int Guard::after_header(int rc, archive_entry* entry, std::string* key, std::string* detail) {
-    own_ = false;
-    aes_ = false;
-    data_key_.clear();
-    data_detail_.clear();
-    if (!loaded_) {
-        loaded_ = true;
+void Guard::load() {
+    loaded_ = true;
+    {
         std::string error;
         if (!read_directory(volumes_, &dir_, &error)) {
             // A directory encrypted with PKWARE's strong encryption cannot
@@ -102,6 +106,41 @@ int Guard::after_header(int rc, archive_entry* entry, std::string* key, std::str
             return dir_.entries[a].local_offset < dir_.entries[b].local_offset;
         });
     }
+    // One code page for the whole archive, judged from all names that need one.
+    if (charset_.empty()) {
+        std::vector<std::string> names;
+        for (const DirEntry& c : dir_.entries)
+            if (!(c.flags & kFlagUtf8) && c.unicode_name.empty()) names.push_back(c.name);
+        charset_ = guess_charset(names, user_locale());
+    }
+}
+
+std::string Guard::utf8_name(const DirEntry& c) const {
+    if (c.flags & kFlagUtf8) return c.name;
+    if (!c.unicode_name.empty()) return c.unicode_name;
+    std::string out;
+    if (charset_ == "UTF-8" || !to_utf8(c.name, charset_, &out)) return c.name;
+    return out;
+}
+
+// Names the entry as utf8_name does. Backslashes of MS-DOS names become
+// slashes only now: in Shift-JIS the second byte of a character can be one.
+void Guard::rename(archive_entry* entry, const DirEntry& c) const {
+    if (c.flags & kFlagUtf8) return;
+    std::string name = utf8_name(c);
+    if (c.unicode_name.empty() && charset_ == "UTF-8") return;
+    if ((c.made_by >> 8) == 0 && name.find('/') == std::string::npos)
+        std::replace(name.begin(), name.end(), '\\', '/');
+    if (archive_entry_filetype(entry) == AE_IFDIR && !name.empty() && name.back() != '/') name += '/';
+    if (!archive_entry_update_pathname_utf8(entry, name.c_str())) archive_entry_copy_pathname(entry, name.c_str());
+}
+
+int Guard::after_header(int rc, archive_entry* entry, std::string* key, std::string* detail) {
+    own_ = false;
+    aes_ = false;
+    data_key_.clear();
+    data_detail_.clear();
+    if (!loaded_) load();
     if (!broken_key_.empty()) {
         *key = broken_key_;
         *detail = broken_detail_;
@@ -110,7 +149,7 @@ int Guard::after_header(int rc, archive_entry* entry, std::string* key, std::str
     if (rc == ARCHIVE_EOF) {
         for (; next_ < order_.size(); ++next_) {
             const DirEntry& c = dir_.entries[order_[next_]];
-            if (!is_fork(c.name)) return damaged(key, detail, c.name + ": im Verzeichnis, aber nicht gelesen");
+            if (!is_fork(c.name)) return damaged(key, detail, utf8_name(c) + ": im Verzeichnis, aber nicht gelesen");
         }
         return ARCHIVE_EOF;
     }
@@ -119,13 +158,16 @@ int Guard::after_header(int rc, archive_entry* entry, std::string* key, std::str
     for (; next_ < order_.size(); ++next_) {
         const DirEntry& c = dir_.entries[order_[next_]];
         if (same_name(c, entry)) break;
-        if (!is_fork(c.name)) return damaged(key, detail, c.name + ": im Verzeichnis, aber nicht gelesen");
+        if (!is_fork(c.name)) return damaged(key, detail, utf8_name(c) + ": im Verzeichnis, aber nicht gelesen");
     }
     if (next_ == order_.size()) {
         const char* name = archive_entry_pathname(entry);
         return damaged(key, detail, std::string(name ? name : "?") + ": nicht im Verzeichnis");
     }
-    return check_entry(entry, order_[next_++], rc, key, detail);
+    const std::size_t index = order_[next_++];
+    const int result = check_entry(entry, index, rc, key, detail);
+    if (result == ARCHIVE_OK) rename(entry, dir_.entries[index]);
+    return result;
 }
 
 int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::string* key, std::string* detail) {
@@ -134,38 +176,38 @@ int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::str
     LocalHeader l;
     std::string error;
     if (!read_local(volumes_, c, &l, &error)) return damaged(key, detail, error);
-    if (l.name != c.name) return damaged(key, detail, c.name + ": Name im lokalen Kopf weicht ab");
+    if (l.name != c.name) return damaged(key, detail, utf8_name(c) + ": Name im lokalen Kopf weicht ab");
     constexpr std::uint16_t kSameFlags = kFlagEncrypted | kFlagDescriptor | kFlagStrong;
     if (l.method != c.method || ((l.flags ^ c.flags) & kSameFlags) != 0 || !same_aes(l.aes, c.aes))
-        return damaged(key, detail, c.name + ": Methode im lokalen Kopf weicht ab");
+        return damaged(key, detail, utf8_name(c) + ": Methode im lokalen Kopf weicht ab");
     const std::string unreadable = unreadable_method(c);
     if (!unreadable.empty()) {
         *key = "err.method";
-        *detail = c.name + ": " + unreadable;
+        *detail = utf8_name(c) + ": " + unreadable;
         return ARCHIVE_FATAL;
     }
     // Sizes and CRC in the local header agree with the directory, unless
     // they follow the data: then writers leave zeros or whatever they had.
     if (!(l.flags & kFlagDescriptor) && (l.crc != c.crc || l.compressed != c.compressed || l.uncompressed != c.uncompressed))
-        return damaged(key, detail, c.name + ": Groessen im lokalen Kopf weichen ab");
+        return damaged(key, detail, utf8_name(c) + ": Groessen im lokalen Kopf weichen ab");
     if (c.data_method() == kMethodStored && c.compressed != c.uncompressed + overhead(c))
-        return damaged(key, detail, c.name + ": Groessen passen nicht zueinander");
+        return damaged(key, detail, utf8_name(c) + ": Groessen passen nicht zueinander");
     // The library takes the mode only from entries made on Unix. A Unix
     // mode beside another origin is a damaged origin byte, which would turn
     // a link into a file.
     const int system = c.made_by >> 8;
     if (system != 3 && ((c.external >> 16) & AE_IFMT) != 0)
-        return damaged(key, detail, c.name + ": Herkunftssystem passt nicht zu den Attributen");
+        return damaged(key, detail, utf8_name(c) + ": Herkunftssystem passt nicht zu den Attributen");
     if (l.data_offset > dir_.offset || c.compressed > dir_.offset - l.data_offset)
-        return damaged(key, detail, c.name + ": Daten reichen ins Verzeichnis");
+        return damaged(key, detail, utf8_name(c) + ": Daten reichen ins Verzeichnis");
     const mode_t type = archive_entry_filetype(entry);
     if ((type == AE_IFLNK) != c.is_symlink() || (type == AE_IFDIR) != c.is_dir())
-        return damaged(key, detail, c.name + ": Art des Eintrags weicht ab");
-    if (!known_type(c.unix_type())) return damaged(key, detail, c.name + ": unbekannte Dateiart");
+        return damaged(key, detail, utf8_name(c) + ": Art des Eintrags weicht ab");
+    if (!known_type(c.unix_type())) return damaged(key, detail, utf8_name(c) + ": unbekannte Dateiart");
     // Folders, devices, pipes and sockets carry no data: data says the type
     // was damaged.
     if (type != AE_IFREG && type != AE_IFLNK && c.uncompressed != 0)
-        return damaged(key, detail, c.name + ": Eintrag dieser Art hat keine Daten");
+        return damaged(key, detail, utf8_name(c) + ": Eintrag dieser Art hat keine Daten");
 
     if (type != AE_IFLNK) return rc == ARCHIVE_OK ? ARCHIVE_OK : ARCHIVE_FATAL;
 
@@ -174,7 +216,7 @@ int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::str
     SmallData target = read_small(volumes_, c, l, password_, kLinkLimit);
     if (target.error.empty() && target.data.find('\0') != std::string::npos) {
         target.error = "err.damaged";
-        target.detail = c.name + ": Link-Ziel enthaelt ein Nullbyte";
+        target.detail = utf8_name(c) + ": Link-Ziel enthaelt ein Nullbyte";
     }
     if (target.error == "err.method") {
         *key = target.error;
@@ -189,7 +231,11 @@ int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::str
         data_detail_ = target.detail;
     }
     const char* link = data_key_.empty() ? target.data.c_str() : ".";
-    if (!(c.flags & kFlagUtf8) || !archive_entry_update_symlink_utf8(entry, link))
+    // A target without the UTF-8 flag is in the same code page as the names.
+    std::string converted;
+    if (!(c.flags & kFlagUtf8) && data_key_.empty() && charset_ != "UTF-8" && to_utf8(link, charset_, &converted))
+        link = converted.c_str();
+    if (!((c.flags & kFlagUtf8) || !converted.empty()) || !archive_entry_update_symlink_utf8(entry, link))
         archive_entry_copy_symlink(entry, link);
     archive_entry_set_size(entry, 0);
     return ARCHIVE_OK;

@@ -20,7 +20,9 @@ namespace packer::zip {
 
 class Guard {
 public:
-    Guard(const VolumeSet& volumes, std::string password);
+    // `charset`: the code page of names without the UTF-8 flag; empty to
+    // decide it from the names themselves.
+    Guard(const VolumeSet& volumes, std::string password, std::string charset);
 
     // Takes the library's result of reading a header (any ARCHIVE_* value)
     // and returns ARCHIVE_OK, ARCHIVE_EOF or ARCHIVE_FATAL; on ARCHIVE_FATAL
@@ -38,12 +40,21 @@ public:
     // The current entry is WinZip-AES encrypted: its password check has two
     // bytes, so a failure past it is damage rather than a wrong password.
     bool aes_entry() const { return aes_; }
+    // The code page taken for names without the UTF-8 flag (after the first
+    // header): "UTF-8", "CP437", "CP866" …
+    const std::string& charset() const { return charset_; }
 
 private:
     int check_entry(archive_entry* entry, std::size_t index, int rc, std::string* key, std::string* detail);
+    void load();
+    // The entry's name in UTF-8: as stored, from its Unicode Path field, or
+    // converted from the archive's code page.
+    std::string utf8_name(const DirEntry& c) const;
+    void rename(archive_entry* entry, const DirEntry& c) const;
 
     const VolumeSet& volumes_;
     std::string password_;
+    std::string charset_;
     bool loaded_ = false;
     Directory dir_;
     std::vector<std::size_t> order_;  // directory indexes by local header offset

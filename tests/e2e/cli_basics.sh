@@ -29,7 +29,7 @@ if ! sed -n 2p "$t/out" | grep -q '^libarchive [0-9]'; then echo "FAIL: second l
 for opt in --help -h; do
   expect_rc 0 "$opt" "$bin" "$opt"
   expect_text "$t/out" "Hoppelkiste 1.0.0 (Build 1072)" "$opt header"
-  expect_text "$t/out" "  --unpack <archiv> <zielordner> [--password <pw>]" "$opt unpack line"
+  expect_text "$t/out" "  --unpack <archiv> <zielordner> [--password <pw>] [--charset <codepage>]" "$opt unpack line"
   expect_text "$t/out" "  Hoppelkiste [Datei|Ordner …]              Hase auf dem Desktop; mit Dateien: Archiv ansehen bzw. Packen-Ansicht" "$opt first line"
   expect_text "$t/out" "                            [--strength 0|1|2] [--password <pw>] [--split <MB>]" "$opt options line"
 done
@@ -39,6 +39,8 @@ expect_text "$t/out" "  --version" "help on misuse"
 expect_rc 2 "--pack alone" "$bin" --pack
 expect_rc 2 "--pack unknown format" "$bin" --pack "$t/o" "$t" --format rar
 expect_text "$t/err" "unbekanntes Format: rar" "unknown format message"
+expect_rc 2 "--unpack unknown charset" "$bin" --unpack "$t/none.zip" "$t/o" --charset CP-NONSENSE
+HOKI_ZIP_CHARSET=CP-NONSENSE expect_rc 2 "--unpack unknown HOKI_ZIP_CHARSET" "$bin" --unpack "$t/none.zip" "$t/o"
 expect_rc 2 "--pack tgz is no alias" "$bin" --pack --format tgz "$t/o" "$t"
 expect_rc 2 "--unpack without target" "$bin" --unpack "$t/a.zip"
 expect_rc 2 "--unpack alone" "$bin" --unpack
