@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Work started from the windows, in a real X server with a window manager:
+# --extract-here of two archives, --pack-dialog then Enter (the checksum in
+# the log is the archive's), --open of an AES ZIP extracted only after the
+# password was typed, Escape during a long pack leaving nothing behind.
+# Needs Xvfb, xdotool, xdpyinfo, openbox, zip/unzip, 7z, md5sum.
+# Screenshots are kept in $HOKI_UI_SHOTS when that is set.
+set -u
+BIN=${1:?path to hoppelkiste}
+for tool in Xvfb xdotool xdpyinfo openbox import unzip zip 7z md5sum; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
+done
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+LOG=/dev/null
+fail() { echo "FAIL: $*"; [ -f "$LOG" ] && { echo "--- log"; cat "$LOG"; }; exit 1; }
+
+N=$((40 + RANDOM % 200))
+while [ -e /tmp/.X$N-lock ] || [ -e /tmp/.X11-unix/X$N ]; do N=$((N + 1)); done
+export DISPLAY=:$N
+Xvfb :$N -screen 0 1280x800x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb :$N startet nicht"
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY HOKI_XP HOKI_HOVER HOKI_SLEEP_AFTER SNAP HOKI_FOLDER HOKI_SAVE
+LOG=$XDG_CONFIG_HOME/Hoppelkiste/Hoppelkiste.log
+
+APP=0
+start_app() { env --default-signal=INT "$BIN" "$@" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }
+stop_app() {
+  kill -TERM "$APP"
+  local rc=0
+  wait "$APP" || rc=$?
+  [ "$rc" = 0 ] || fail "Exit-Code $rc nach SIGTERM"
+}
+wait_for() {  # condition, what (up to 30 s)
+  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
+  fail "$2"
+}
+in_log() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
+shot() { [ -n "${HOKI_UI_SHOTS:-}" ] && mkdir -p "$HOKI_UI_SHOTS" && import -window root "$HOKI_UI_SHOTS/jobs-$1.png"; return 0; }
+main_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
+  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
+# Keys go to the main window once it is mapped and focused.
+keys() { local m; m=$(main_id); [ -n "$m" ] || fail "kein Hauptfenster fuer Tasten"; xdotool windowactivate --sync "$m" key "$@"; }
+
+D=$WORK/data
+mkdir -p "$D"
+
+# --- Extract here: one archive with a single top folder, one with loose files.
+mkdir -p "$D/src1/proj/sub" "$D/src2"
+echo alpha >"$D/src1/proj/a.txt"; echo beta >"$D/src1/proj/sub/b.txt"
+echo one >"$D/src2/f1.txt"; echo two >"$D/src2/f2.txt"
+tar -C "$D/src1" -czf "$D/top.tar.gz" proj
+(cd "$D/src2" && zip -q "$D/loose.zip" f1.txt f2.txt)
+start_app --extract-here "$D/top.tar.gz" "$D/loose.zip"
+wait_for 'in_log "Fertig nach" && [ "$(grep -c "Fertig nach" "$LOG")" = 2 ]' "extract-here: nicht beide entpackt"
+shot extract-here
+[ "$(cat "$D/proj/a.txt")" = alpha ] && [ "$(cat "$D/proj/sub/b.txt")" = beta ] || fail "extract-here: proj/ fehlt neben top.tar.gz"
+[ "$(cat "$D/loose/f1.txt")" = one ] && [ "$(cat "$D/loose/f2.txt")" = two ] || fail "extract-here: loose/ fehlt"
+in_log "Entpacke $D/top.tar.gz -> $D" || fail "extract-here: Startzeile fehlt"
+grep -q "XP +" "$LOG" || fail "extract-here: keine XP"
+stop_app
+ls "$D"/*.part >/dev/null 2>&1 && fail "extract-here: .part liegt herum"
+echo "ok: extract-here"
+
+# --- Pack dialog, Enter: DIR.zip, and the hasher's MD5 is the archive's.
+mkdir -p "$D/docs"
+for i in 1 2 3; do head -c 20000 /dev/urandom >"$D/docs/r$i.bin"; done
+echo text >"$D/docs/t.txt"
+start_app --pack-dialog "$D/docs"
+wait_for 'in_log "Bereit zum Packen: 1 Eintraege" && [ -n "$(main_id)" ]' "pack-dialog: keine Buehne"
+sleep 0.3
+keys Return
+wait_for 'in_log "MD5 "' "pack-dialog: keine MD5 im Log"
+shot pack-done
+[ -f "$D/docs.zip" ] || fail "pack-dialog: docs.zip fehlt"
+unzip -tq "$D/docs.zip" >/dev/null || fail "pack-dialog: unzip -t lehnt docs.zip ab"
+want=$(md5sum "$D/docs.zip" | cut -d' ' -f1)
+grep -q "INFO  MD5 $want\$" "$LOG" || fail "pack-dialog: MD5 im Log ist nicht $want"
+in_log "Packe $D/docs -> $D/docs.zip" || fail "pack-dialog: Startzeile fehlt"
+stop_app
+echo "ok: pack-dialog"
+
+# --- Open an AES ZIP: Enter without a password returns to the listing with
+# the password field focused; the typed password then extracts it.
+mkdir -p "$D/sec"; echo geheim-inhalt >"$D/sec/s.txt"
+(cd "$D/sec" && 7z a -tzip -mem=AES256 -pHase42 "$D/enc.zip" s.txt >/dev/null) || fail "7z fehlt AES"
+start_app --open "$D/enc.zip"
+wait_for 'in_log "Inhalt: 1 Dateien" && in_log "MD5 des Archivs"' "open: kein Inhalt"
+in_log "verschluesselt" || fail "open: nicht als verschluesselt erkannt"
+keys Return
+wait_for 'in_log "Passwort gefragt: $D/enc.zip"' "open: Passwort nicht gefragt"
+in_log "Fehlgeschlagen: err.password " || fail "open: Fehlerzeile fehlt"
+[ -e "$D/enc" ] || [ -e "$D/s.txt" ] && fail "open: ohne Passwort entpackt"
+shot password
+xdotool type --delay 30 "Hase42"
+keys Return
+wait_for 'in_log "Fertig nach"' "open: nach dem Passwort nicht entpackt"
+[ "$(cat "$D/s.txt" 2>/dev/null || cat "$D/enc/s.txt")" = geheim-inhalt ] || fail "open: Inhalt falsch"
+stop_app
+echo "ok: open"
+
+# --- Escape during a long pack: cancelled, nothing left behind.
+mkdir -p "$D/big"
+for i in 1 2 3 4; do head -c 100000000 /dev/urandom >"$D/big/b$i.bin"; done
+start_app --pack-dialog "$D/big"
+wait_for 'in_log "Bereit zum Packen" && [ -n "$(main_id)" ]' "cancel: keine Buehne"
+sleep 0.3
+keys Return
+wait_for 'in_log "Packe $D/big"' "cancel: Packen startet nicht"
+sleep 0.5
+keys Escape
+wait_for 'in_log "Abgebrochen"' "cancel: kein Abbruch"
+shot cancelled
+in_log "Fertig nach" && fail "cancel: trotzdem fertig"
+ls "$D" | grep -q '\.part$' && fail "cancel: .part liegt herum: $(ls "$D")"
+[ -e "$D/big.zip" ] && fail "cancel: big.zip liegt herum"
+stop_app
+echo "ok: cancel"
+echo "PASS"
