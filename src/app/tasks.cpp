@@ -76,7 +76,8 @@ std::int64_t xp_for(std::int32_t entries, std::uint64_t bytes_in) {
 std::string save_target(const std::string& chosen, packer::Format format, bool* renamed) {
     if (renamed) *renamed = false;
     const std::string ext = packer::extension(format);
-    if (chosen.size() > ext.size() && chosen.compare(chosen.size() - ext.size(), ext.size(), ext) == 0)
+    const std::string name = base_name(chosen);
+    if (name.size() > ext.size() && chosen.compare(chosen.size() - ext.size(), ext.size(), ext) == 0)
         return chosen;
     const std::string wanted = chosen + ext;
     std::error_code ec;
