@@ -115,7 +115,85 @@ wait_for 'in_log "Fertig nach"' "open: nach dem Passwort nicht entpackt"
 stop_app
 echo "ok: open"
 
-# --- Escape during a long pack: cancelled, nothing left behind.
+# --- Real drops: a small GTK window offers the paths listed in $DRAG as
+# text/uri-list; xdotool drags from it onto the bunny (or the main window).
+DRAG=$WORK/drag.txt
+HAVE_DRAG=0
+if /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
+  HAVE_DRAG=1
+  cat >"$WORK/drag_source.py" <<'PY'
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, GLib, Gtk
+
+listing = sys.argv[1]
+win = Gtk.Window(title="hoki-drag-source")
+win.set_default_size(150, 110)
+box = Gtk.EventBox()
+box.add(Gtk.Label(label="ziehen"))
+win.add(box)
+box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
+box.drag_source_add_uri_targets()
+def data_get(widget, context, data, info, time):
+    with open(listing) as f:
+        data.set_uris([GLib.filename_to_uri(line.strip(), None) for line in f if line.strip()])
+box.connect("drag-data-get", data_get)
+win.connect("destroy", Gtk.main_quit)
+win.show_all()
+win.move(10, 10)
+Gtk.main()
+PY
+  : >"$DRAG"
+  /usr/bin/python3 "$WORK/drag_source.py" "$DRAG" >"$WORK/drag.log" 2>&1 &
+  PIDS+=($!)
+  wait_for '[ -n "$(xdotool search --onlyvisible --name "^hoki-drag-source$" 2>/dev/null)" ]' "Ziehquelle erscheint nicht"
+fi
+geom() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'; }
+pet_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
+  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" = 32 ] && echo "$w"; done | head -n1; }
+drag_to() {  # x, y, paths...
+  local tx=$1 ty=$2 src sx sy sw sh; shift 2
+  printf '%s\n' "$@" >"$DRAG"
+  src=$(xdotool search --onlyvisible --name '^hoki-drag-source$' | head -n1)
+  read -r sx sy sw sh < <(geom "$src")
+  xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2)); sleep 0.2
+  xdotool mousedown 1; sleep 0.2
+  local i
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove $((sx + sw / 2 + (tx - sx - sw / 2) * i / 10)) $((sy + sh / 2 + (ty - sy - sh / 2) * i / 10))
+    sleep 0.1
+  done
+  xdotool mousemove "$tx" "$ty"; sleep 0.3
+  xdotool mouseup 1
+}
+
+if [ "$HAVE_DRAG" = 1 ]; then
+  rm -rf "$XDG_CONFIG_HOME"
+  mkdir -p "$D/drop"; echo d1 >"$D/drop/d1.txt"; echo d2 >"$D/drop/d2.txt"
+  start_app
+  wait_for '[ -n "$(pet_id)" ]' "drop: kein Hase"
+  sleep 0.5
+  read -r px py pw ph < <(geom "$(pet_id)")
+  # The belly: 0.42 of the width across, 0.3 figure sizes above the feet.
+  drag_to $((px + pw * 42 / 100)) $((py + ph - ph * 30 / 137)) "$D/drop/d1.txt" "$D/drop/d2.txt"
+  wait_for 'in_log "Abgelegt: 2 Eintraege"' "drop: nichts auf dem Hasen abgelegt"
+  wait_for 'in_log "Bereit zum Packen: 2 Eintraege" && [ -n "$(main_id)" ]' "drop: zwei Dateien nicht zum Packen bereit"
+  shot drop-stage
+  # A second drop adds only what is new, in order.
+  read -r mx my mw mh < <(geom "$(main_id)")
+  drag_to $((mx + mw / 2)) $((my + mh / 2)) "$D/drop/d2.txt" "$D/top.tar.gz"
+  wait_for 'in_log "Bereit zum Packen: 3 Eintraege"' "drop: zweite Ablage nicht angehaengt"
+  sleep 0.3
+  keys Return
+  wait_for 'in_log "MD5 "' "drop: Packen nach Enter endet nicht"
+  [ "$(unzip -Z1 "$D/drop/drop.zip" | sort | tr '\n' ' ')" = "d1.txt d2.txt top.tar.gz " ] || fail "drop: drop.zip haelt $(unzip -Z1 "$D/drop/drop.zip" | tr '\n' ' ')"
+  stop_app
+  echo "ok: drop"
+fi
+
+# --- Escape during a long pack: cancelled, nothing left behind. A drop on
+# the window while it packs only raises the window.
 mkdir -p "$D/big"
 for i in 1 2 3 4; do head -c 100000000 /dev/urandom >"$D/big/b$i.bin"; done
 start_app --pack-dialog "$D/big"
@@ -123,7 +201,14 @@ wait_for 'in_log "Bereit zum Packen" && [ -n "$(main_id)" ]' "cancel: keine Bueh
 sleep 0.3
 keys Return
 wait_for 'in_log "Packe $D/big"' "cancel: Packen startet nicht"
-sleep 0.5
+if [ "$HAVE_DRAG" = 1 ]; then
+  read -r mx my mw mh < <(geom "$(main_id)")
+  drag_to $((mx + mw / 2)) $((my + mh / 2)) "$D/drop/d1.txt"
+  wait_for 'in_log "Ablage nicht uebernommen"' "cancel: Ablage waehrend des Packens genommen"
+  in_log "Abgebrochen" && fail "cancel: Packen vor Escape schon abgebrochen"
+else
+  sleep 0.5
+fi
 keys Escape
 wait_for 'in_log "Abgebrochen"' "cancel: kein Abbruch"
 shot cancelled
