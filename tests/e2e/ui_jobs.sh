@@ -40,7 +40,7 @@ unset WAYLAND_DISPLAY HOKI_XP HOKI_HOVER HOKI_SLEEP_AFTER SNAP HOKI_FOLDER HOKI_
 LOG=$XDG_CONFIG_HOME/Hoppelkiste/Hoppelkiste.log
 
 APP=0
-start_app() { env --default-signal=INT "$BIN" "$@" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }
+start_app() { rm -f "$LOG"; env --default-signal=INT "$BIN" "$@" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }
 stop_app() {
   kill -TERM "$APP"
   local rc=0
@@ -77,6 +77,15 @@ grep -q "XP +" "$LOG" || fail "extract-here: keine XP"
 stop_app
 ls "$D"/*.part >/dev/null 2>&1 && fail "extract-here: .part liegt herum"
 echo "ok: extract-here"
+
+# --- Extract to: HOKI_FOLDER answers the folder question.
+mkdir -p "$D/target"
+HOKI_FOLDER=$D/target start_app --extract-to "$D/loose.zip"
+wait_for 'in_log "Fertig nach"' "extract-to: nicht entpackt"
+in_log "Zielordner: $D/target" || fail "extract-to: Zielordner nicht genommen"
+[ "$(cat "$D/target/loose/f1.txt")" = one ] || fail "extract-to: $D/target/loose/f1.txt fehlt"
+stop_app
+echo "ok: extract-to"
 
 # --- Pack dialog, Enter: DIR.zip, and the hasher's MD5 is the archive's.
 mkdir -p "$D/docs"
@@ -217,4 +226,19 @@ ls "$D" | grep -q '\.part$' && fail "cancel: .part liegt herum: $(ls "$D")"
 [ -e "$D/big.zip" ] && fail "cancel: big.zip liegt herum"
 stop_app
 echo "ok: cancel"
+
+# --- Quitting (SIGTERM) during a pack cancels it and waits for it: exit 0,
+# nothing left behind.
+
+start_app --pack-dialog "$D/big"
+wait_for 'in_log "Bereit zum Packen" && [ -n "$(main_id)" ]' "quit: keine Buehne"
+sleep 0.3
+keys Return
+wait_for 'in_log "Packe $D/big"' "quit: Packen startet nicht"
+sleep 0.3
+stop_app
+in_log "Fertig nach" && fail "quit: trotzdem fertig"
+ls "$D" | grep -q '\.part$' && fail "quit: .part liegt herum: $(ls "$D")"
+[ -e "$D/big.zip" ] && fail "quit: big.zip liegt herum"
+echo "ok: quit while packing"
 echo "PASS"
