@@ -99,7 +99,8 @@ void extract_all(const std::vector<std::string>& archives, const std::string& ta
 void go_back() {
     if (S->job && S->job->task.kind != kTaskList) return;
     if (!S->waiting.empty() && S->waiting.front().kind != kTaskList) return;
-    // A listing still loading is not needed any more.
+    // A listing still loading, or waiting to load, is not needed any more.
+    S->waiting.clear();
     if (S->job) cancel_job();
     S->browse_path.clear();
     S->staged.clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "app/jobs.h"
@@ -183,6 +184,31 @@ TEST(AppTasks, JobThreadListsAndExtracts) {
     std::thread(app::job_body, &un).join();
     ASSERT_TRUE(un.result.ok) << un.result.error;
     EXPECT_TRUE(std::filesystem::exists(dir / "out/in.txt"));
+
+    // A split set packed and joined again gives the single archive back.
+    std::string noise;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200000; ++i) noise += static_cast<char>(rng() & 0xff);
+    testutil::write(dir / "noise.bin", noise);
+    app::Job split;
+    split.task = app::pack_task({dir / "noise.bin"}, dir / "s.zip", st, "");
+    split.task.opts.split_bytes = 65536;
+    std::thread(app::job_body, &split).join();
+    ASSERT_TRUE(split.result.ok) << split.result.error << " " << split.result.detail;
+    ASSERT_GE(split.result.parts.size(), 2u);
+    app::Job join;
+    join.task.kind = app::kTaskJoin;
+    join.task.inputs = split.result.parts;
+    std::thread(app::job_body, &join).join();
+    ASSERT_TRUE(join.result.ok) << join.result.error << " " << join.result.detail;
+    std::uintmax_t parts_size = 0;
+    for (const std::string& p : split.result.parts) parts_size += std::filesystem::file_size(p);
+    EXPECT_EQ(std::filesystem::file_size(join.result.path), parts_size);
+    app::Job check;
+    check.task.kind = app::kTaskList;
+    check.task.inputs = {join.result.path};
+    std::thread(app::job_body, &check).join();
+    EXPECT_TRUE(check.listing.ok) << check.listing.error;
 
     // A job cancelled before it starts reports the cancel, not a success.
     app::Job cancelled;
