@@ -20,9 +20,19 @@ enum : std::int32_t {
     kDlgSave = 4,
 };
 
+// The record answers go to; cleared at shutdown, since a dialog still open
+// then may answer after the record is gone.
+std::mutex g_m;
+State* g_target = nullptr;
+
 void SDLCALL dlg_cb(void* userdata, const char* const* filelist, int filter) {
+    (void)userdata;
     (void)filter;
-    State* s = static_cast<State*>(userdata);
+    // SDL reports why no dialog could be shown on the calling thread.
+    if (!filelist) logger::warn(std::string("Dateidialog: ") + SDL_GetError());
+    std::lock_guard<std::mutex> target_lock(g_m);
+    State* s = g_target;
+    if (!s) return;
     std::lock_guard<std::mutex> lock(s->dlg_mutex);
     s->dlg_ready = true;
     s->dlg_result.clear();
@@ -55,6 +65,11 @@ void save_answer(const std::string& chosen) {
 
 }  // namespace
 
+void open_dialog_slot(State* state) {
+    std::lock_guard<std::mutex> lock(g_m);
+    g_target = state;
+}
+
 std::string dialog_start() {
     const std::string& last = S->settings.last_dir;
     std::error_code ec;
@@ -67,7 +82,7 @@ void ask_files(std::int32_t kind) {
         {"Archive", "zip;7z;tar;gz;tgz;xz;txz;bz2;tbz;tbz2;zst;tzst;lz4;001"}};
     S->dlg_kind = kind;
     const std::string start = dialog_start();
-    SDL_ShowOpenFileDialog(dlg_cb, S, S->main.window, kind == kDlgOpen ? kArchives : nullptr,
+    SDL_ShowOpenFileDialog(dlg_cb, nullptr, S->main.window, kind == kDlgOpen ? kArchives : nullptr,
                            kind == kDlgOpen ? 1 : 0, start.c_str(), kind == kDlgStage);
 }
 
@@ -80,7 +95,7 @@ void ask_folder(const std::vector<std::string>& archives) {
         return;
     }
     const std::string start = archives.empty() ? dialog_start() : dir_of(archives.front());
-    SDL_ShowOpenFolderDialog(dlg_cb, S, S->main.window, start.c_str(), false);
+    SDL_ShowOpenFolderDialog(dlg_cb, nullptr, S->main.window, start.c_str(), false);
 }
 
 void ask_save(const std::vector<std::string>& items) {
@@ -96,7 +111,7 @@ void ask_save(const std::vector<std::string>& items) {
     std::string proposal = packer::suggest_output(items, format);
     if (!S->settings.last_dir.empty() && !base_name(proposal).empty())
         proposal = dialog_start() + "/" + base_name(proposal);
-    SDL_ShowSaveFileDialog(dlg_cb, S, S->main.window, nullptr, 0, proposal.c_str());
+    SDL_ShowSaveFileDialog(dlg_cb, nullptr, S->main.window, nullptr, 0, proposal.c_str());
 }
 
 void take_dialog_result() {

@@ -248,6 +248,7 @@ void loop() {
 }
 
 void shutdown() {
+    open_dialog_slot(nullptr);
     end_job();
     stop_hasher();
     note_geometry();
@@ -296,6 +297,7 @@ int run(const Start& start) {
         return 1;
     }
     if (env().snap && !S->settings.snap_hint_off) S->snap_help_at = S->now + 1.5f;
+    open_dialog_slot(S);
     act_on_start(start);
     loop();
     shutdown();

@@ -202,6 +202,8 @@ void end_job();
 void start_hasher(const std::vector<std::string>& files, bool for_listing);
 void stop_hasher();
 void collect_hasher();
+// Where dialog answers go (null at shutdown).
+void open_dialog_slot(State* state);
 std::string dialog_start();
 void ask_files(std::int32_t kind);
 void ask_folder(const std::vector<std::string>& archives);
