@@ -3,11 +3,12 @@
 # --extract-here of two archives, --pack-dialog then Enter (the checksum in
 # the log is the archive's), --open of an AES ZIP extracted only after the
 # password was typed, Escape during a long pack leaving nothing behind.
-# Needs Xvfb, xdotool, xdpyinfo, openbox, zip/unzip, 7z, md5sum.
+# Needs Xvfb, xdotool, xdpyinfo, openbox, zip/unzip, 7z, md5sum, lbzip2; the
+# drops need python3-gi with GTK 3 (skipped without).
 # Screenshots are kept in $HOKI_UI_SHOTS when that is set.
 set -u
 BIN=${1:?path to hoppelkiste}
-for tool in Xvfb xdotool xdpyinfo openbox import unzip zip 7z md5sum; do
+for tool in Xvfb xdotool xdpyinfo openbox import unzip zip 7z md5sum lbzip2; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
 done
 
@@ -166,14 +167,15 @@ drag_to() {  # x, y, paths...
   printf '%s\n' "$@" >"$DRAG"
   src=$(xdotool search --onlyvisible --name '^hoki-drag-source$' | head -n1)
   read -r sx sy sw sh < <(geom "$src")
-  xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2)); sleep 0.2
-  xdotool mousedown 1; sleep 0.2
+  local pause=${DRAG_PAUSE:-0.1}
+  xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2)); sleep "$pause"
+  xdotool mousedown 1; sleep "$pause"
   local i
-  for i in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool mousemove $((sx + sw / 2 + (tx - sx - sw / 2) * i / 10)) $((sy + sh / 2 + (ty - sy - sh / 2) * i / 10))
-    sleep 0.1
+  for i in 1 2 3 4 5 6; do
+    xdotool mousemove $((sx + sw / 2 + (tx - sx - sw / 2) * i / 6)) $((sy + sh / 2 + (ty - sy - sh / 2) * i / 6))
+    sleep "$pause"
   done
-  xdotool mousemove "$tx" "$ty"; sleep 0.3
+  xdotool mousemove "$tx" "$ty"; sleep "$pause"
   xdotool mouseup 1
 }
 
@@ -199,6 +201,23 @@ if [ "$HAVE_DRAG" = 1 ]; then
   [ "$(unzip -Z1 "$D/drop/drop.zip" | sort | tr '\n' ' ')" = "d1.txt d2.txt top.tar.gz " ] || fail "drop: drop.zip haelt $(unzip -Z1 "$D/drop/drop.zip" | tr '\n' ' ')"
   stop_app
   echo "ok: drop"
+
+  # A drop while an archive's listing still loads opens the dropped archive:
+  # the loading listing is cancelled and its thread ended first.
+  mkdir -p "$D/slow"; head -c 60000000 /dev/urandom >"$D/slow/r.bin"
+  tar -C "$D/slow" -cf - r.bin | lbzip2 -1 >"$D/slow.tar.bz2"
+  rm -rf "$D/slow"
+  start_app --open "$D/slow.tar.bz2"
+  wait_for 'in_log "Liste $D/slow.tar.bz2" && [ -n "$(main_id)" ]' "relist: Liste startet nicht"
+  read -r mx my mw mh < <(geom "$(main_id)")
+  DRAG_PAUSE=0.05 drag_to $((mx + mw / 2)) $((my + mh / 2)) "$D/loose.zip"
+  wait_for 'in_log "Inhalt: "' "relist: kein Inhalt"
+  in_log "Warte auf das Ende des laufenden Auftrags" || fail "relist: Ablage kam erst nach der Liste (zu langsam?)"
+  in_log "Liste $D/loose.zip" || fail "relist: abgelegtes Archiv nicht gelistet"
+  [ "$(grep -c "Inhalt: " "$LOG")" = 1 ] && in_log "Inhalt: 2 Dateien" || fail "relist: falscher Inhalt"
+  kill -0 "$APP" 2>/dev/null || fail "relist: Programm beendet"
+  stop_app
+  echo "ok: drop while listing"
 fi
 
 # --- Escape during a long pack: cancelled, nothing left behind. A drop on
