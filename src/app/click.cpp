@@ -40,18 +40,21 @@ void click(std::int32_t id) {
             }
             break;
         case kExtractHere:
-            if (S->browse_path.empty()) break;
+            // Only from the listing: Enter in the password field while the
+            // extraction already runs must not queue it twice.
+            if (S->browse_path.empty() || S->mode != kBrowse) break;
             S->browse_error.clear();
+            focus_password(false);
             extract_all({S->browse_path}, "", S->password, S->selection);
             break;
         case kExtractTo:
-            if (S->browse_path.empty()) break;
+            if (S->browse_path.empty() || S->mode != kBrowse) break;
             S->browse_error.clear();
             ask_folder({S->browse_path});
             S->extract_selection = S->selection;
             break;
         case kPack: {
-            if (S->staged.empty()) break;
+            if (S->staged.empty() || S->mode != kStage) break;
             std::vector<std::string> items;
             items.swap(S->staged);
             // Sound 3 (volume 0.6) once sounds are in.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Work started from the windows, in a real X server with a window manager:
-# --extract-here of two archives, --pack-dialog then Enter (the checksum in
-# the log is the archive's), --open of an AES ZIP extracted only after the
-# password was typed, Escape during a long pack leaving nothing behind.
+# --extract-here of two archives, --extract-to answered by HOKI_FOLDER,
+# --pack-dialog then Enter (the checksum in the log is the archive's), --open
+# of an AES ZIP extracted only after the password was typed, real drops on the
+# bunny and the main window (also while a listing loads and while packing),
+# Escape and quitting during a long pack leaving nothing behind.
 # Needs Xvfb, xdotool, xdpyinfo, openbox, zip/unzip, 7z, md5sum, lbzip2; the
 # drops need python3-gi with GTK 3 (skipped without).
 # Screenshots are kept in $HOKI_UI_SHOTS when that is set.
