@@ -28,6 +28,8 @@ hoki_packages=(
   libgtk-3-0 libglib2.0-0 libx11-6 libxext6 xvfb xauth x11-utils
   # driving the windows in the UI tests: input, a window manager, screenshots
   xdotool openbox imagemagick x11-apps
+  # a drag source for the drop tests
+  python3-gi gir1.2-gtk-3.0
   # independent tools for interop tests and benchmarks
   p7zip-full zip unzip libarchive-tools python3 pigz zstd xz-utils lbzip2 lz4 cpio bzip2 gzip
   # peak-memory figures of bench/compare.sh (/usr/bin/time -v)

@@ -28,6 +28,14 @@ void read_env() {
     e.hover = std::getenv("HOKI_HOVER") != nullptr;
     e.sleep_after = parse_sleep_after(std::getenv("HOKI_SLEEP_AFTER"));
     e.snap = std::getenv("SNAP") != nullptr;
+    if (const char* v = std::getenv("HOKI_FOLDER")) {
+        e.has_folder = true;
+        e.folder = v;
+    }
+    if (const char* v = std::getenv("HOKI_SAVE")) {
+        e.has_save = true;
+        e.save = v;
+    }
     g_env = e;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace app {
 
@@ -13,6 +14,10 @@ struct Env {
     bool hover = false;         // HOKI_HOVER: the pet always shows its attentive pose
     float sleep_after = 120.f;  // HOKI_SLEEP_AFTER: idle seconds before the pet sleeps
     bool snap = false;          // SNAP: running inside a snap
+    bool has_folder = false;    // HOKI_FOLDER: the answer of the folder dialog
+    std::string folder;
+    bool has_save = false;      // HOKI_SAVE: the answer of the save dialog
+    std::string save;
 };
 
 // Reads the variables into the process-wide record.

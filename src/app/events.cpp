@@ -15,11 +15,7 @@ constexpr int kScrollbarId = 17;
 // The password field's region id.
 constexpr int kPasswordId = 8;
 
-void drop_password_focus() {
-    if (!S->pw_focus) return;
-    S->pw_focus = false;
-    if (S->main.window) SDL_StopTextInput(S->main.window);
-}
+void drop_password_focus() { focus_password(false); }
 
 void on_window_event(const SDL_WindowEvent& e) {
     View* v = view_of(e.windowID);
@@ -97,9 +93,7 @@ void on_mouse_up(const SDL_MouseButtonEvent& e) {
     v->mouse_x = e.x * v->density;
     v->mouse_y = e.y * v->density;
     const int id = layout::button_at(v->buttons, v->mouse_x, v->mouse_y);
-    if (id > 0 && id == v->pressed) {
-        // click(id) goes to the side panel's dispatcher.
-    }
+    if (id > 0 && id == v->pressed) click(id);
     v->pressed = 0;
 }
 
@@ -121,7 +115,7 @@ void on_key(const SDL_KeyboardEvent& e) {
         if (k == SDLK_BACKSPACE) {
             layout::pop_utf8(S->password);
         } else if (enter) {
-            // click(7) in Stage mode, click(4) otherwise.
+            click(S->mode == kStage ? 7 : 4);
         } else if (k == SDLK_ESCAPE) {
             drop_password_focus();
         }
@@ -146,12 +140,19 @@ void on_key(const SDL_KeyboardEvent& e) {
                 S->menu_open = -1;
             else if (S->overlay != 0)
                 S->overlay = 0;
+            else if (S->mode == kBusy)
+                click(1);
             else if (S->mode == kIdle)
                 hide_main();
-            // Busy: click(1) cancels; other modes: click(3) goes back.
+            else
+                click(3);
             break;
         default:
-            // Return / keypad Enter: click(7) in Stage, click(4) in a loaded listing.
+            if (!enter || S->overlay != 0 || S->menu_open >= 0) break;
+            if (S->mode == kStage)
+                click(7);
+            else if (S->mode == kBrowse && S->list_loaded)
+                click(4);
             break;
     }
 }
@@ -181,8 +182,16 @@ void on_drop(const SDL_DropEvent& e) {
             S->drop_x = S->drop_y = -1.f;
             if (paths.empty()) break;
             logger::info("Abgelegt: " + std::to_string(paths.size()) + " Eintraege");
-            // The paths go to handle_files (or only raise the main window
-            // while a pack or unpack job runs).
+            if (work_running()) {
+                show_main();
+                logger::info("Auftrag laeuft, Ablage nicht uebernommen");
+                break;
+            }
+            // Sound 3 (volume 0.6) once sounds are in.
+            S->browse_path.clear();
+            S->overlay = 0;
+            if (S->mode != kStage) S->staged.clear();
+            handle_files(std::move(paths));
             break;
         }
         default:

@@ -34,9 +34,15 @@ void pet_frame(View& v) {
     in.box_dx = 0.4f;
     const bool dragged_here = S->drag_over && S->drop_view == &v;
     const int base_pose = in.pose;
-    // The job poses (packing, unpacking, done) join once jobs run here.
     if (dragged_here || env().hover) {
         in.pose = bunny::kHover;
+    } else if (S->mode == kBusy && S->job) {
+        in.pose = S->job->task.kind == kTaskUnpack ? bunny::kUnpacking : bunny::kPacking;
+        in.x = ow * 0.36f;
+        in.box = true;
+        in.progress = S->progress_shown;
+    } else if (S->mode == kDone && !S->res_cancelled && S->now - S->react_at < 4.f) {
+        in.pose = bunny::kDone;
     } else if (S->mode == kFailed && S->now - S->react_at < 4.f) {
         in.pose = bunny::kError;
     } else if (base_pose != 0) {

@@ -109,17 +109,24 @@ void act_on_start(const Start& start) {
             if (S->settings.main_open) show_main();
             break;
         case Start::Mode::Files:
-            // handle_files takes the paths like a drop on the pet.
+            handle_files(start.files);
             break;
         case Start::Mode::PackDialog:
-        case Start::Mode::ExtractHere:
-        case Start::Mode::ExtractTo:
-            // Then open_stage, extract_all or ask_folder with the files.
             show_main();
+            open_stage(start.files);
+            break;
+        case Start::Mode::ExtractHere:
+            show_main();
+            extract_all(start.files, "", "", {});
+            break;
+        case Start::Mode::ExtractTo:
+            show_main();
+            ask_folder(start.files);
             break;
         case Start::Mode::Open:
-            // Then open_browse of the first file.
-            if (!start.files.empty()) show_main();
+            if (start.files.empty()) break;
+            show_main();
+            open_browse(start.files.front());
             break;
     }
 }
@@ -167,26 +174,15 @@ void measure_frame_offset() {
     logger::info("Rahmenversatz " + std::to_string(m.frame_dx) + "," + std::to_string(m.frame_dy));
 }
 
-void take_dialog_result() {
-    if (S->dlg_kind == 0) return;
-    std::vector<std::string> result;
-    bool ready = false;
-    {
-        std::lock_guard<std::mutex> lock(S->dlg_mutex);
-        if (S->dlg_ready) {
-            S->dlg_ready = false;
-            result = S->dlg_result;
-            ready = true;
-        }
-    }
-    if (!ready) return;
-    S->dlg_kind = 0;
-    if (result.empty()) {
-        logger::info("Dialog abgebrochen");
-        return;
-    }
-    // The chosen paths go on to extract_all, open_stage, handle_files or
-    // pack_now with the tasks and jobs.
+// The job's progress as the figures show it, eased towards the real value.
+void follow_progress(float dt) {
+    if (!S->job || S->mode != kBusy) return;
+    const std::uint64_t total = S->job->progress.total.load();
+    const std::uint64_t done = S->job->progress.done.load();
+    float target = total == 0 ? 0.f : static_cast<float>(static_cast<double>(done) / static_cast<double>(total));
+    if (target > 1.f) target = 1.f;
+    const float k = 8.f * dt < 1.f ? 8.f * dt : 1.f;
+    S->progress_shown += (target - S->progress_shown) * k;
 }
 
 void update_cursor(SDL_Cursor* pointer, SDL_Cursor* arrow, bool& pointing) {
@@ -223,16 +219,24 @@ void loop() {
         if (dt > 0.1f) dt = 0.1f;
         S->dt = dt;
         S->now += dt;
+        collect_hasher();
         if (S->snap_help_at > 0.f && S->snap_help_at <= S->now) S->snap_help_at = -1.f;
         float gx = 0.f, gy = 0.f;
         SDL_GetGlobalMouseState(&gx, &gy);
         S->gmouse_x = static_cast<int>(gx);
         S->gmouse_y = static_cast<int>(gy);
-        if (S->drag_over) S->last_input_at = S->now;
+        if (S->drag_over || S->job) S->last_input_at = S->now;
+        follow_progress(dt);
         measure_frame_offset();
         save_geometry_if_due(false);
         take_dialog_result();
-        if (!S->main.visible) V = S->cur = &S->pet;
+        if (!S->main.visible) {
+            V = S->cur = &S->pet;
+            finish_job_if_done(0.f, 0.f);
+        } else {
+            // The scene's centre, where the celebration starts.
+            finish_job_if_done(static_cast<float>(S->main.out_w) * 0.5f, static_cast<float>(S->main.out_h) * 0.5f);
+        }
         frame(S->pet, dt, true);
         frame(S->main, dt, false);
         update_cursor(pointer, arrow, pointing);
@@ -244,6 +248,9 @@ void loop() {
 }
 
 void shutdown() {
+    open_dialog_slot(nullptr);
+    end_job();
+    stop_hasher();
     note_geometry();
     save_geometry_if_due(true);
     destroy_view(S->main);
@@ -290,6 +297,7 @@ int run(const Start& start) {
         return 1;
     }
     if (env().snap && !S->settings.snap_hint_off) S->snap_help_at = S->now + 1.5f;
+    open_dialog_slot(S);
     act_on_start(start);
     loop();
     shutdown();

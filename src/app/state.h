@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <SDL3/SDL.h>
 
+#include "app/jobs.h"
 #include "draw/bunny.h"
 #include "draw/gpu.h"
 #include "store/settings.h"
@@ -79,10 +81,49 @@ struct State {
     float drop_x = -1.f;
     float drop_y = -1.f;
     std::vector<std::string> dropped;
+    // Job group: the running job, the queue and copies of the last result.
+    std::unique_ptr<Job> job;
+    std::vector<Task> queue;
+    // A task waiting for the cancelled job before it to end (a job's thread
+    // is never dropped while it runs).
+    std::vector<Task> waiting;
+    bool res_ok = false;
+    bool res_cancelled = false;
+    std::string res_error;
+    std::string res_detail;
+    std::string res_path;
+    std::uint64_t res_bytes_in = 0;
+    std::uint64_t res_bytes_out = 0;
+    std::int32_t res_entries = 0;
+    std::int32_t res_skipped = 0;
+    std::int32_t res_threads = 1;
+    std::vector<std::string> res_parts;
+    std::string res_md5;
+    std::string res_sha256;
+    double res_hash_seconds = 0.0;
+    bool res_unpack = false;
+    std::int32_t batch_done = 0;
+    std::int32_t batch_size = 0;
+    double batch_seconds = 0.0;
+    float job_started_at = 0.f;
+    std::int32_t pile_count = 10;
     float dt = 0.f;
+    // Browse group: the opened archive.
+    std::string browse_path;
+    std::vector<std::string> browse_parts;
+    bool list_ok = false;
+    packer::Listing listing;
+    std::string browse_md5;
+    std::string browse_sha256;
+    bool list_loaded = false;
+    std::string browse_error;
+    std::vector<std::string> selection;
+    std::vector<std::string> extract_selection;
+    std::unique_ptr<Hasher> hasher;
     float scroll = 0.f;
     std::string password;
     bool pw_focus = false;
+    std::vector<std::string> staged;
     std::mutex dlg_mutex;
     std::int32_t dlg_kind = 0;
     std::vector<std::string> save_items;
@@ -140,6 +181,38 @@ void giggle();
 // Drawing (frame.cpp).
 void frame(View& v, float dt, bool is_pet);
 bool asleep();
+
+// Tasks and jobs (files.cpp, jobs.cpp, hasher.cpp, dialogs_slot.cpp, click.cpp).
+void handle_files(std::vector<std::string> paths);
+void open_stage(const std::vector<std::string>& paths);
+void open_browse(const std::string& path);
+void pack_now(const std::vector<std::string>& inputs, const std::string& output);
+void extract_all(const std::vector<std::string>& archives, const std::string& target,
+                 const std::string& password, const std::vector<std::string>& selection);
+void go_back();
+void queue_tasks(const std::vector<Task>& tasks);
+void run_next();
+void start_task(const Task& task);
+// A pack, unpack or join job exists (a listing does not count).
+bool work_running();
+void cancel_job();
+void finish_job_if_done(float x, float y);
+// At shutdown: cancels a running job and waits for its thread.
+void end_job();
+void start_hasher(const std::vector<std::string>& files, bool for_listing);
+void stop_hasher();
+void collect_hasher();
+// Where dialog answers go (null at shutdown).
+void open_dialog_slot(State* state);
+std::string dialog_start();
+void ask_files(std::int32_t kind);
+void ask_folder(const std::vector<std::string>& archives);
+void ask_save(const std::vector<std::string>& items);
+void take_dialog_result();
+void click(std::int32_t id);
+void focus_password(bool on);
+void set_toast(const std::string& text);
+void save_settings_now();
 
 // The default figure input of a view (figure.cpp).
 bunny::Input base_bunny(float x, float y, float size);

@@ -1,0 +1,154 @@
+// SDL's file dialogs and the slot their answers arrive in. The callback may
+// run on any thread and touches only the slot, under dlg_mutex; the run loop
+// takes the answer once per frame and acts on it.
+#include <filesystem>
+
+#include "app/env.h"
+#include "app/state.h"
+#include "packer/formats.h"
+#include "store/logger.h"
+#include "store/paths.h"
+
+namespace app {
+
+namespace {
+
+enum : std::int32_t {
+    kDlgFolder = 1,
+    kDlgStage = 2,
+    kDlgOpen = 3,
+    kDlgSave = 4,
+};
+
+// The record answers go to; cleared at shutdown, since a dialog still open
+// then may answer after the record is gone.
+std::mutex g_m;
+State* g_target = nullptr;
+
+void SDLCALL dlg_cb(void* userdata, const char* const* filelist, int filter) {
+    (void)userdata;
+    (void)filter;
+    // SDL reports why no dialog could be shown on the calling thread.
+    if (!filelist) logger::warn(std::string("Dateidialog: ") + SDL_GetError());
+    std::lock_guard<std::mutex> target_lock(g_m);
+    State* s = g_target;
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(s->dlg_mutex);
+    s->dlg_ready = true;
+    s->dlg_result.clear();
+    if (!filelist) return;
+    for (const char* const* f = filelist; *f; ++f) s->dlg_result.emplace_back(*f);
+}
+
+// An answer known without asking (from the environment).
+void answer_now(const std::string& path) {
+    std::lock_guard<std::mutex> lock(S->dlg_mutex);
+    S->dlg_ready = true;
+    S->dlg_result = {path};
+}
+
+void save_answer(const std::string& chosen) {
+    std::vector<std::string> items;
+    items.swap(S->save_items);
+    if (items.empty()) return;
+    S->staged.clear();
+    bool renamed = false;
+    const std::string output = save_target(chosen, static_cast<packer::Format>(S->settings.format), &renamed);
+    if (renamed) {
+        // The name with its extension is taken and nobody agreed to replace it.
+        logger::warn("Name vergeben, gespeichert als " + output);
+        set_toast(base_name(output));
+    }
+    // Sound 3 (volume 0.6) once sounds are in.
+    pack_now(items, output);
+}
+
+}  // namespace
+
+void open_dialog_slot(State* state) {
+    std::lock_guard<std::mutex> lock(g_m);
+    g_target = state;
+}
+
+std::string dialog_start() {
+    const std::string& last = S->settings.last_dir;
+    std::error_code ec;
+    if (!last.empty() && std::filesystem::is_directory(last, ec)) return last;
+    return paths::home_dir();
+}
+
+void ask_files(std::int32_t kind) {
+    static const SDL_DialogFileFilter kArchives[] = {
+        {"Archive", "zip;7z;tar;gz;tgz;xz;txz;bz2;tbz;tbz2;zst;tzst;lz4;001"}};
+    S->dlg_kind = kind;
+    const std::string start = dialog_start();
+    SDL_ShowOpenFileDialog(dlg_cb, nullptr, S->main.window, kind == kDlgOpen ? kArchives : nullptr,
+                           kind == kDlgOpen ? 1 : 0, start.c_str(), kind == kDlgStage);
+}
+
+void ask_folder(const std::vector<std::string>& archives) {
+    S->extract_sources = archives;
+    S->extract_selection.clear();
+    S->dlg_kind = kDlgFolder;
+    if (env().has_folder) {
+        answer_now(env().folder);
+        return;
+    }
+    const std::string start = archives.empty() ? dialog_start() : dir_of(archives.front());
+    SDL_ShowOpenFolderDialog(dlg_cb, nullptr, S->main.window, start.c_str(), false);
+}
+
+void ask_save(const std::vector<std::string>& items) {
+    S->save_items = items;
+    S->dlg_kind = kDlgSave;
+    if (env().has_save) {
+        answer_now(env().save);
+        return;
+    }
+    // The proposal carries the extension, so what the dialog confirms is the
+    // file that will be written.
+    const auto format = static_cast<packer::Format>(S->settings.format);
+    std::string proposal = packer::suggest_output(items, format);
+    if (!S->settings.last_dir.empty() && !base_name(proposal).empty())
+        proposal = dialog_start() + "/" + base_name(proposal);
+    SDL_ShowSaveFileDialog(dlg_cb, nullptr, S->main.window, nullptr, 0, proposal.c_str());
+}
+
+void take_dialog_result() {
+    if (S->dlg_kind == 0) return;
+    std::vector<std::string> result;
+    {
+        std::lock_guard<std::mutex> lock(S->dlg_mutex);
+        if (!S->dlg_ready) return;
+        S->dlg_ready = false;
+        result = S->dlg_result;
+    }
+    const std::int32_t kind = S->dlg_kind;
+    S->dlg_kind = 0;
+    if (result.empty()) {
+        logger::info("Dialog abgebrochen");
+        S->save_items.clear();
+        return;
+    }
+    S->settings.last_dir = kind == kDlgFolder ? result.front() : dir_of(result.front());
+    save_settings_now();
+    switch (kind) {
+        case kDlgFolder:
+            logger::info("Zielordner: " + result.front());
+            extract_all(S->extract_sources, result.front(), S->password, S->extract_selection);
+            break;
+        case kDlgStage:
+            open_stage(result);
+            break;
+        case kDlgOpen:
+            handle_files(result);
+            break;
+        case kDlgSave:
+            save_answer(result.front());
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,113 @@
+// What dropped or chosen paths become: a stage of files to pack or an opened
+// archive; and the requests that turn them into tasks.
+#include "app/state.h"
+#include "store/logger.h"
+#include "writers/sink.h"
+
+namespace app {
+
+void save_settings_now() {
+    if (!settings::save(S->settings)) logger::warn("Einstellungen nicht gespeichert");
+}
+
+void set_toast(const std::string& text) {
+    S->toast = text;
+    S->toast_at = S->now;
+}
+
+void focus_password(bool on) {
+    if (S->pw_focus == on) return;
+    S->pw_focus = on;
+    if (!S->main.window) return;
+    if (on)
+        SDL_StartTextInput(S->main.window);
+    else
+        SDL_StopTextInput(S->main.window);
+}
+
+void handle_files(std::vector<std::string> paths) {
+    switch (files_action(paths, S->mode == kStage, work_running())) {
+        case FilesAction::Nothing:
+            return;
+        case FilesAction::RaiseOnly:
+            // A running pack or unpack keeps the window; the paths are not taken.
+            show_main();
+            logger::info("Auftrag laeuft, " + std::to_string(paths.size()) + " Eintraege nicht uebernommen");
+            return;
+        case FilesAction::Stage:
+            show_main();
+            open_stage(paths);
+            return;
+        case FilesAction::OpenArchive:
+            show_main();
+            // Until the question "look inside or pack it?" is asked, a single
+            // archive opens its listing.
+            open_browse(paths.front());
+            return;
+    }
+}
+
+void open_stage(const std::vector<std::string>& paths) {
+    if (S->mode != kStage) {
+        S->staged = paths;
+        S->scroll = 0.f;
+        S->password.clear();
+        S->mode = kStage;
+        S->react_at = S->now;
+    } else {
+        merge_stage(&S->staged, paths);
+    }
+    logger::info("Bereit zum Packen: " + std::to_string(S->staged.size()) + " Eintraege");
+}
+
+void open_browse(const std::string& path) {
+    S->browse_path = path;
+    S->selection.clear();
+    S->browse_parts.clear();
+    split_parts(path, &S->browse_parts, nullptr);
+    if (!S->browse_parts.empty() && S->browse_parts.front() != path) S->browse_parts.clear();
+    S->listing = packer::Listing{};
+    S->list_ok = false;
+    S->browse_md5.clear();
+    S->browse_sha256.clear();
+    S->list_loaded = false;
+    S->scroll = 0.f;
+    S->password.clear();
+    focus_password(false);
+    S->browse_error.clear();
+    S->mode = kBrowse;
+    S->react_at = S->now;
+    // Sound 2 (volume 0.7, pitch 0.9) once sounds are in.
+    Task t;
+    t.kind = kTaskList;
+    t.inputs = {path};
+    start_task(t);
+}
+
+void pack_now(const std::vector<std::string>& inputs, const std::string& output) {
+    const Task t = pack_task(inputs, output, S->settings, S->password);
+    S->password.clear();
+    focus_password(false);
+    queue_tasks({t});
+}
+
+void extract_all(const std::vector<std::string>& archives, const std::string& target,
+                 const std::string& password, const std::vector<std::string>& selection) {
+    queue_tasks(extract_tasks(archives, target, password, selection));
+}
+
+void go_back() {
+    if (S->job && S->job->task.kind != kTaskList) return;
+    if (!S->waiting.empty() && S->waiting.front().kind != kTaskList) return;
+    // A listing still loading, or waiting to load, is not needed any more.
+    S->waiting.clear();
+    if (S->job) cancel_job();
+    S->browse_path.clear();
+    S->staged.clear();
+    S->password.clear();
+    focus_password(false);
+    S->mode = kIdle;
+    S->react_at = S->now;
+}
+
+}  // namespace app

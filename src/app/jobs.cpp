@@ -1,0 +1,232 @@
+// The job queue: starting tasks on their own thread and collecting them
+// once their thread says it is done, without ever waiting on the engine.
+#include <algorithm>
+#include <cmath>
+
+#include "app/state.h"
+#include "i18n/i18n.h"
+#include "store/logger.h"
+#include "writers/sink.h"
+
+namespace app {
+
+namespace {
+
+// A packing scene plays for at least this long while the main window shows it.
+constexpr float kMinPackScene = 2.5f;
+
+void launch(const Task& task) {
+    stop_hasher();
+    auto job = std::make_unique<Job>();
+    job->task = task;
+    Job* raw = job.get();
+    job->thread = std::thread(job_body, raw);
+    S->job = std::move(job);
+    S->progress_shown = 0.f;
+    // The scene's hop counters are reset here once the scene exists.
+    S->job_started_at = S->now;
+    S->pile_count = task.inputs.size() <= 5 ? 8 + static_cast<std::int32_t>(task.inputs.size()) : 14;
+    if (task.kind != kTaskList) {
+        S->mode = kBusy;
+        S->react_at = S->now;
+    }
+    logger::info(task_line(task));
+}
+
+// Joins a job whose thread has finished and drops it without looking at
+// its result (it was cancelled to make room for a newer task).
+bool retire_replaced_job() {
+    if (S->waiting.empty() || !S->job || !S->job->done.load()) return false;
+    if (S->job->thread.joinable()) S->job->thread.join();
+    S->job.reset();
+    const Task next = S->waiting.front();
+    S->waiting.clear();
+    launch(next);
+    return true;
+}
+
+void copy_listing(const Job& job) {
+    S->listing = job.listing;
+    S->list_ok = job.listing.ok;
+    S->list_loaded = true;
+    if (job.listing.ok) {
+        std::vector<std::string> volumes;
+        const std::string& archive = job.task.inputs.front();
+        if (!split_parts(archive, &volumes, nullptr)) volumes = {archive};
+        start_hasher(volumes, true);
+    } else {
+        S->browse_error = job.listing.error;
+    }
+    logger::info("Inhalt: " + std::to_string(job.listing.files) + " Dateien, " + job.listing.format_label +
+                 (job.listing.encrypted ? ", verschluesselt" : "") +
+                 (job.listing.ok ? "" : " (" + job.listing.error + " - " + job.listing.detail + ")"));
+}
+
+void copy_result(const Job& job) {
+    const packer::Result& r = job.result;
+    S->res_ok = r.ok;
+    S->res_cancelled = r.cancelled;
+    S->res_error = r.error;
+    S->res_detail = r.detail;
+    S->res_path = r.path;
+    S->res_bytes_in = r.bytes_in;
+    S->res_bytes_out = r.bytes_out;
+    S->res_entries = r.entries;
+    S->res_skipped = r.skipped;
+    S->res_threads = r.threads;
+    S->res_parts = r.parts;
+    S->res_md5 = r.md5;
+    S->res_sha256 = r.sha256;
+    S->res_hash_seconds = r.hash_seconds;
+    const bool keep = S->batch_done >= 1 && S->batch_size >= 2;
+    S->batch_seconds = (keep ? S->batch_seconds : 0.0) + job.seconds;
+    S->res_unpack = job.task.kind == kTaskUnpack;
+}
+
+void award_xp(const packer::Result& r) {
+    const int before = xp::level_of(S->settings.xp);
+    const std::int64_t gain = xp_for(r.entries, r.bytes_in);
+    S->xp_gain = gain;
+    S->xp_gain_at = S->now;
+    S->settings.xp += static_cast<std::uint64_t>(gain);
+    save_settings_now();
+    const int after = xp::level_of(S->settings.xp);
+    logger::info("XP +" + std::to_string(gain) + " = " + std::to_string(S->settings.xp));
+    if (after > before) {
+        S->levelup_at = S->now + 0.6f;
+        // Sound 9 (volume 0.7) once sounds are in.
+        logger::info("Level " + std::to_string(after));
+    }
+}
+
+void on_success(const Job& job) {
+    const packer::Result& r = job.result;
+    S->batch_done += 1;
+    award_xp(r);
+    if (job.trashed > 0) {
+        logger::info(std::to_string(job.trashed) + " Originale in den Papierkorb");
+        set_toast(i18n::fmt("toast.trashed", std::to_string(job.trashed)));
+    }
+    if (!job.note.empty()) {
+        logger::warn("Originale behalten - " + job.note);
+        set_toast(i18n::T("toast.kept"));
+    }
+    std::string line = "Fertig nach " + i18n::duration(job.seconds) + ": " + r.path + " (" +
+                       std::to_string(r.entries) + " Dateien, " + std::to_string(r.bytes_in) + " -> " +
+                       std::to_string(r.bytes_out) + " Bytes, " + std::to_string(r.threads) + " Kerne)";
+    if (r.skipped > 0) line += ", " + std::to_string(r.skipped) + " uebersprungen";
+    logger::info(line);
+    if (job.task.kind == kTaskPack && !r.parts.empty()) start_hasher(r.parts, false);
+}
+
+void on_failure(const Job& job) {
+    const packer::Result& r = job.result;
+    logger::error("Fehlgeschlagen: " + r.error + " - " + r.detail);
+    // Sound 6 (volume 0.8) once sounds are in.
+    if (r.error == "err.password" && !S->browse_path.empty()) {
+        S->browse_error = "err.password";
+        focus_password(true);
+        S->mode = kBrowse;
+        S->react_at = S->now;
+        logger::info("Passwort gefragt: " + S->browse_path);
+        return;
+    }
+    S->mode = kFailed;
+    S->react_at = S->now;
+}
+
+}  // namespace
+
+void queue_tasks(const std::vector<Task>& tasks) {
+    // A pack, unpack or join job keeps running; the new tasks follow it.
+    if (work_running() && S->waiting.empty()) {
+        S->queue.insert(S->queue.end(), tasks.begin(), tasks.end());
+        S->batch_size += static_cast<std::int32_t>(tasks.size());
+        logger::info("Eingereiht: " + std::to_string(tasks.size()) + " Auftraege");
+        return;
+    }
+    S->queue = tasks;
+    S->batch_done = 0;
+    S->batch_size = static_cast<std::int32_t>(tasks.size());
+    run_next();
+}
+
+void run_next() {
+    if (S->queue.empty()) return;
+    const Task t = S->queue.front();
+    S->queue.erase(S->queue.begin());
+    start_task(t);
+}
+
+void start_task(const Task& task) {
+    if (!S->job) {
+        launch(task);
+        return;
+    }
+    // Only one job at a time, and its thread must end before its record
+    // goes: cancel it and start the new task once it has stopped.
+    S->job->progress.cancel.exchange(true);
+    S->waiting = {task};
+    if (task.kind != kTaskList) {
+        S->mode = kBusy;
+        S->react_at = S->now;
+    }
+    logger::info("Warte auf das Ende des laufenden Auftrags");
+}
+
+bool work_running() {
+    if (!S->waiting.empty()) return S->waiting.front().kind != kTaskList;
+    return S->job && S->job->task.kind != kTaskList;
+}
+
+void cancel_job() {
+    if (!S->job) return;
+    S->job->progress.cancel.exchange(true);
+    logger::info("Abbruch angefordert");
+}
+
+void finish_job_if_done(float x, float y) {
+    (void)x;
+    (void)y;
+    if (retire_replaced_job()) return;
+    if (!S->job || !S->waiting.empty() || !S->job->done.load()) return;
+    if (S->job->task.kind == kTaskPack && S->main.visible && S->now - S->job_started_at < kMinPackScene) return;
+    if (S->job->thread.joinable()) S->job->thread.join();
+    std::unique_ptr<Job> job = std::move(S->job);
+    if (job->task.kind == kTaskList) {
+        copy_listing(*job);
+        return;
+    }
+    copy_result(*job);
+    const packer::Result& r = job->result;
+    if (r.ok) {
+        on_success(*job);
+        if (!S->queue.empty()) {
+            run_next();
+            return;
+        }
+        S->mode = kDone;
+        S->react_at = S->now;
+        // Particles around (x, y), confetti for a pack and sounds 4 and 5
+        // join with the scene's effects.
+    } else if (r.cancelled) {
+        logger::info("Abgebrochen");
+        S->queue.clear();
+        S->mode = kDone;
+        S->react_at = S->now;
+    } else {
+        S->queue.clear();
+        on_failure(*job);
+    }
+}
+
+void end_job() {
+    S->queue.clear();
+    S->waiting.clear();
+    if (!S->job) return;
+    S->job->progress.cancel.exchange(true);
+    if (S->job->thread.joinable()) S->job->thread.join();
+    S->job.reset();
+}
+
+}  // namespace app

@@ -1,0 +1,265 @@
+#!/usr/bin/env bash
+# Work started from the windows, in a real X server with a window manager:
+# --extract-here of two archives, --extract-to answered by HOKI_FOLDER,
+# --pack-dialog then Enter (the checksum in the log is the archive's), --open
+# of an AES ZIP extracted only after the password was typed, real drops on the
+# bunny and the main window (also while a listing loads and while packing),
+# Escape and quitting during a long pack leaving nothing behind.
+# Needs Xvfb, xdotool, xdpyinfo, openbox, zip/unzip, 7z, md5sum, lbzip2; the
+# drops need python3-gi with GTK 3 (skipped without).
+# Screenshots are kept in $HOKI_UI_SHOTS when that is set.
+set -u
+BIN=${1:?path to hoppelkiste}
+for tool in Xvfb xdotool xdpyinfo openbox import unzip zip 7z md5sum lbzip2; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
+done
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+LOG=/dev/null
+fail() { echo "FAIL: $*"; [ -f "$LOG" ] && { echo "--- log"; cat "$LOG"; }; exit 1; }
+
+N=$((40 + RANDOM % 200))
+while [ -e /tmp/.X$N-lock ] || [ -e /tmp/.X11-unix/X$N ]; do N=$((N + 1)); done
+export DISPLAY=:$N
+Xvfb :$N -screen 0 1280x800x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb :$N startet nicht"
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY HOKI_XP HOKI_HOVER HOKI_SLEEP_AFTER SNAP HOKI_FOLDER HOKI_SAVE
+LOG=$XDG_CONFIG_HOME/Hoppelkiste/Hoppelkiste.log
+
+APP=0
+start_app() { rm -f "$LOG"; env --default-signal=INT "$BIN" "$@" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }
+stop_app() {
+  kill -TERM "$APP"
+  local rc=0
+  wait "$APP" || rc=$?
+  [ "$rc" = 0 ] || fail "Exit-Code $rc nach SIGTERM"
+}
+wait_for() {  # condition, what (up to 30 s)
+  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
+  fail "$2"
+}
+in_log() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
+shot() { [ -n "${HOKI_UI_SHOTS:-}" ] && mkdir -p "$HOKI_UI_SHOTS" && import -window root "$HOKI_UI_SHOTS/jobs-$1.png"; return 0; }
+main_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
+  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
+# Keys go to the main window once it is mapped and focused.
+keys() { local m; m=$(main_id); [ -n "$m" ] || fail "kein Hauptfenster fuer Tasten"; xdotool windowactivate --sync "$m" key "$@"; }
+
+D=$WORK/data
+mkdir -p "$D"
+
+# --- Extract here: one archive with a single top folder, one with loose files.
+mkdir -p "$D/src1/proj/sub" "$D/src2"
+echo alpha >"$D/src1/proj/a.txt"; echo beta >"$D/src1/proj/sub/b.txt"
+echo one >"$D/src2/f1.txt"; echo two >"$D/src2/f2.txt"
+tar -C "$D/src1" -czf "$D/top.tar.gz" proj
+(cd "$D/src2" && zip -q "$D/loose.zip" f1.txt f2.txt)
+start_app --extract-here "$D/top.tar.gz" "$D/loose.zip"
+wait_for 'in_log "Fertig nach" && [ "$(grep -c "Fertig nach" "$LOG")" = 2 ]' "extract-here: nicht beide entpackt"
+shot extract-here
+[ "$(cat "$D/proj/a.txt")" = alpha ] && [ "$(cat "$D/proj/sub/b.txt")" = beta ] || fail "extract-here: proj/ fehlt neben top.tar.gz"
+[ "$(cat "$D/loose/f1.txt")" = one ] && [ "$(cat "$D/loose/f2.txt")" = two ] || fail "extract-here: loose/ fehlt"
+in_log "Entpacke $D/top.tar.gz -> $D" || fail "extract-here: Startzeile fehlt"
+grep -q "XP +" "$LOG" || fail "extract-here: keine XP"
+stop_app
+ls "$D"/*.part >/dev/null 2>&1 && fail "extract-here: .part liegt herum"
+echo "ok: extract-here"
+
+# --- Extract to: HOKI_FOLDER answers the folder question.
+mkdir -p "$D/target"
+HOKI_FOLDER=$D/target start_app --extract-to "$D/loose.zip"
+wait_for 'in_log "Fertig nach"' "extract-to: nicht entpackt"
+in_log "Zielordner: $D/target" || fail "extract-to: Zielordner nicht genommen"
+[ "$(cat "$D/target/loose/f1.txt")" = one ] || fail "extract-to: $D/target/loose/f1.txt fehlt"
+stop_app
+echo "ok: extract-to"
+
+# --- Pack dialog, Enter: DIR.zip, and the hasher's MD5 is the archive's.
+mkdir -p "$D/docs"
+for i in 1 2 3; do head -c 20000 /dev/urandom >"$D/docs/r$i.bin"; done
+echo text >"$D/docs/t.txt"
+start_app --pack-dialog "$D/docs"
+wait_for 'in_log "Bereit zum Packen: 1 Eintraege" && [ -n "$(main_id)" ]' "pack-dialog: keine Buehne"
+sleep 0.3
+keys Return
+wait_for 'in_log "MD5 "' "pack-dialog: keine MD5 im Log"
+shot pack-done
+[ -f "$D/docs.zip" ] || fail "pack-dialog: docs.zip fehlt"
+unzip -tq "$D/docs.zip" >/dev/null || fail "pack-dialog: unzip -t lehnt docs.zip ab"
+want=$(md5sum "$D/docs.zip" | cut -d' ' -f1)
+grep -q "INFO  MD5 $want\$" "$LOG" || fail "pack-dialog: MD5 im Log ist nicht $want"
+in_log "Packe $D/docs -> $D/docs.zip" || fail "pack-dialog: Startzeile fehlt"
+stop_app
+echo "ok: pack-dialog"
+
+# --- Open an AES ZIP: Enter without a password returns to the listing with
+# the password field focused; the typed password then extracts it.
+mkdir -p "$D/sec"; echo geheim-inhalt >"$D/sec/s.txt"
+(cd "$D/sec" && 7z a -tzip -mem=AES256 -pHase42 "$D/enc.zip" s.txt >/dev/null) || fail "7z fehlt AES"
+start_app --open "$D/enc.zip"
+wait_for 'in_log "Inhalt: 1 Dateien" && in_log "MD5 des Archivs"' "open: kein Inhalt"
+in_log "verschluesselt" || fail "open: nicht als verschluesselt erkannt"
+keys Return
+wait_for 'in_log "Passwort gefragt: $D/enc.zip"' "open: Passwort nicht gefragt"
+in_log "Fehlgeschlagen: err.password " || fail "open: Fehlerzeile fehlt"
+[ -e "$D/enc" ] || [ -e "$D/s.txt" ] && fail "open: ohne Passwort entpackt"
+shot password
+xdotool type --delay 30 "Hase42"
+keys Return
+wait_for 'in_log "Fertig nach"' "open: nach dem Passwort nicht entpackt"
+[ "$(cat "$D/s.txt" 2>/dev/null || cat "$D/enc/s.txt")" = geheim-inhalt ] || fail "open: Inhalt falsch"
+stop_app
+echo "ok: open"
+
+# --- Real drops: a small GTK window offers the paths listed in $DRAG as
+# text/uri-list; xdotool drags from it onto the bunny (or the main window).
+DRAG=$WORK/drag.txt
+HAVE_DRAG=0
+if /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
+  HAVE_DRAG=1
+  cat >"$WORK/drag_source.py" <<'PY'
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, GLib, Gtk
+
+listing = sys.argv[1]
+win = Gtk.Window(title="hoki-drag-source")
+win.set_default_size(150, 110)
+box = Gtk.EventBox()
+box.add(Gtk.Label(label="ziehen"))
+win.add(box)
+box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
+box.drag_source_add_uri_targets()
+def data_get(widget, context, data, info, time):
+    with open(listing) as f:
+        data.set_uris([GLib.filename_to_uri(line.strip(), None) for line in f if line.strip()])
+box.connect("drag-data-get", data_get)
+win.connect("destroy", Gtk.main_quit)
+win.show_all()
+win.move(10, 10)
+Gtk.main()
+PY
+  : >"$DRAG"
+  /usr/bin/python3 "$WORK/drag_source.py" "$DRAG" >"$WORK/drag.log" 2>&1 &
+  PIDS+=($!)
+  wait_for '[ -n "$(xdotool search --onlyvisible --name "^hoki-drag-source$" 2>/dev/null)" ]' "Ziehquelle erscheint nicht"
+fi
+geom() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'; }
+pet_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
+  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" = 32 ] && echo "$w"; done | head -n1; }
+drag_to() {  # x, y, paths...
+  local tx=$1 ty=$2 src sx sy sw sh; shift 2
+  printf '%s\n' "$@" >"$DRAG"
+  src=$(xdotool search --onlyvisible --name '^hoki-drag-source$' | head -n1)
+  read -r sx sy sw sh < <(geom "$src")
+  local pause=${DRAG_PAUSE:-0.1}
+  xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2)); sleep "$pause"
+  xdotool mousedown 1; sleep "$pause"
+  local i
+  for i in 1 2 3 4 5 6; do
+    xdotool mousemove $((sx + sw / 2 + (tx - sx - sw / 2) * i / 6)) $((sy + sh / 2 + (ty - sy - sh / 2) * i / 6))
+    sleep "$pause"
+  done
+  xdotool mousemove "$tx" "$ty"; sleep "$pause"
+  xdotool mouseup 1
+}
+
+if [ "$HAVE_DRAG" = 1 ]; then
+  rm -rf "$XDG_CONFIG_HOME"
+  mkdir -p "$D/drop"; echo d1 >"$D/drop/d1.txt"; echo d2 >"$D/drop/d2.txt"
+  start_app
+  wait_for '[ -n "$(pet_id)" ]' "drop: kein Hase"
+  sleep 0.5
+  read -r px py pw ph < <(geom "$(pet_id)")
+  # The belly: 0.42 of the width across, 0.3 figure sizes above the feet.
+  drag_to $((px + pw * 42 / 100)) $((py + ph - ph * 30 / 137)) "$D/drop/d1.txt" "$D/drop/d2.txt"
+  wait_for 'in_log "Abgelegt: 2 Eintraege"' "drop: nichts auf dem Hasen abgelegt"
+  wait_for 'in_log "Bereit zum Packen: 2 Eintraege" && [ -n "$(main_id)" ]' "drop: zwei Dateien nicht zum Packen bereit"
+  shot drop-stage
+  # A second drop adds only what is new, in order.
+  read -r mx my mw mh < <(geom "$(main_id)")
+  drag_to $((mx + mw / 2)) $((my + mh / 2)) "$D/drop/d2.txt" "$D/top.tar.gz"
+  wait_for 'in_log "Bereit zum Packen: 3 Eintraege"' "drop: zweite Ablage nicht angehaengt"
+  sleep 0.3
+  keys Return
+  wait_for 'in_log "MD5 "' "drop: Packen nach Enter endet nicht"
+  [ "$(unzip -Z1 "$D/drop/drop.zip" | sort | tr '\n' ' ')" = "d1.txt d2.txt top.tar.gz " ] || fail "drop: drop.zip haelt $(unzip -Z1 "$D/drop/drop.zip" | tr '\n' ' ')"
+  stop_app
+  echo "ok: drop"
+
+  # A drop while an archive's listing still loads opens the dropped archive:
+  # the loading listing is cancelled and its thread ended first.
+  mkdir -p "$D/slow"; head -c 60000000 /dev/urandom >"$D/slow/r.bin"
+  tar -C "$D/slow" -cf - r.bin | lbzip2 -1 >"$D/slow.tar.bz2"
+  rm -rf "$D/slow"
+  start_app --open "$D/slow.tar.bz2"
+  wait_for 'in_log "Liste $D/slow.tar.bz2" && [ -n "$(main_id)" ]' "relist: Liste startet nicht"
+  read -r mx my mw mh < <(geom "$(main_id)")
+  DRAG_PAUSE=0.05 drag_to $((mx + mw / 2)) $((my + mh / 2)) "$D/loose.zip"
+  wait_for 'in_log "Inhalt: "' "relist: kein Inhalt"
+  in_log "Warte auf das Ende des laufenden Auftrags" || fail "relist: Ablage kam erst nach der Liste (zu langsam?)"
+  in_log "Liste $D/loose.zip" || fail "relist: abgelegtes Archiv nicht gelistet"
+  [ "$(grep -c "Inhalt: " "$LOG")" = 1 ] && in_log "Inhalt: 2 Dateien" || fail "relist: falscher Inhalt"
+  kill -0 "$APP" 2>/dev/null || fail "relist: Programm beendet"
+  stop_app
+  echo "ok: drop while listing"
+fi
+
+# --- Escape during a long pack: cancelled, nothing left behind. A drop on
+# the window while it packs only raises the window.
+mkdir -p "$D/big"
+for i in 1 2 3 4; do head -c 100000000 /dev/urandom >"$D/big/b$i.bin"; done
+start_app --pack-dialog "$D/big"
+wait_for 'in_log "Bereit zum Packen" && [ -n "$(main_id)" ]' "cancel: keine Buehne"
+sleep 0.3
+keys Return
+wait_for 'in_log "Packe $D/big"' "cancel: Packen startet nicht"
+if [ "$HAVE_DRAG" = 1 ]; then
+  read -r mx my mw mh < <(geom "$(main_id)")
+  drag_to $((mx + mw / 2)) $((my + mh / 2)) "$D/drop/d1.txt"
+  wait_for 'in_log "Ablage nicht uebernommen"' "cancel: Ablage waehrend des Packens genommen"
+  in_log "Abgebrochen" && fail "cancel: Packen vor Escape schon abgebrochen"
+else
+  sleep 0.5
+fi
+keys Escape
+wait_for 'in_log "Abgebrochen"' "cancel: kein Abbruch"
+shot cancelled
+in_log "Fertig nach" && fail "cancel: trotzdem fertig"
+ls "$D" | grep -q '\.part$' && fail "cancel: .part liegt herum: $(ls "$D")"
+[ -e "$D/big.zip" ] && fail "cancel: big.zip liegt herum"
+stop_app
+echo "ok: cancel"
+
+# --- Quitting (SIGTERM) during a pack cancels it and waits for it: exit 0,
+# nothing left behind.
+
+start_app --pack-dialog "$D/big"
+wait_for 'in_log "Bereit zum Packen" && [ -n "$(main_id)" ]' "quit: keine Buehne"
+sleep 0.3
+keys Return
+wait_for 'in_log "Packe $D/big"' "quit: Packen startet nicht"
+sleep 0.3
+stop_app
+in_log "Fertig nach" && fail "quit: trotzdem fertig"
+ls "$D" | grep -q '\.part$' && fail "quit: .part liegt herum: $(ls "$D")"
+[ -e "$D/big.zip" ] && fail "quit: big.zip liegt herum"
+echo "ok: quit while packing"
+echo "PASS"
