@@ -16,6 +16,8 @@
 #   unpack  `--unpack` of the corpus archive of every format we write
 #           against `bsdtar -xf` and `7z x`
 #   hash    the checksum step of a 1 GB archive against `md5sum & sha256sum`
+#   window  ZIP packing through the window (`--pack-dialog` + Enter) against
+#           `--pack` on the corpus (bench/window_pack.sh; needs Xvfb)
 # Environment: HOKI_BIN (the program; default build/hoppelkiste),
 # HOKI_BENCH_RUNS (default 3), HOKI_BENCH_FORMATS (tar section; default
 # "tar.gz tar.zst tar.xz tar.bz2 tar.lz4 tar").
@@ -35,8 +37,8 @@ if [ "${1:-}" = --only ]; then
   shift 2 || true
 fi
 case "$only" in
-  all | tar | zip | 7z | unpack | hash) ;;
-  *) echo "usage: $0 [--only tar|zip|7z|unpack|hash] [folder]" >&2; exit 2 ;;
+  all | tar | zip | 7z | unpack | hash | window) ;;
+  *) echo "usage: $0 [--only tar|zip|7z|unpack|hash|window] [folder]" >&2; exit 2 ;;
 esac
 wanted() { [ "$only" = all ] || [ "$only" = "$1" ]; }
 
@@ -348,4 +350,8 @@ wanted zip && section_zip
 wanted 7z && section_7z
 wanted unpack && section_unpack
 wanted hash && section_hash
+if wanted window; then
+  echo "== packing through the window"
+  HOKI_BIN="$bin" HOKI_BENCH_RUNS="$runs" "$here/bench/window_pack.sh" "$corpus"
+fi
 legend

@@ -131,11 +131,21 @@ void act_on_start(const Start& start) {
     }
 }
 
-// The wait for events: short while anything moves, else about 30 frames a second.
-int wait_timeout_ms() {
+// A frame while anything moves takes at least this long (about 60 frames a
+// second), and while a job runs twice as long: on two cores a UI thread that
+// draws as fast as it can takes its time from the job's workers, and with a
+// software renderer a frame of the main window is not cheap.
+constexpr Uint64 kMovingFrameMs = 16;
+constexpr Uint64 kBusyFrameMs = 33;
+
+// The wait for events: short while anything moves, else about 30 frames a
+// second. `frame_ms` is how long the last frame took.
+int wait_timeout_ms(Uint64 frame_ms) {
     const bool moving = S->mode == kBusy || S->drag_over || S->now - S->react_at < 1.5f || S->pw_focus ||
                         S->now - S->toast_at < 1.6f;
-    return moving ? 1 : 33;
+    if (!moving) return 33;
+    const Uint64 period = S->mode == kBusy ? kBusyFrameMs : kMovingFrameMs;
+    return frame_ms >= period ? 1 : static_cast<int>(period - frame_ms);
 }
 
 // Waits up to timeout_ms for events and handles every queued one. An exposure
@@ -212,8 +222,10 @@ void loop() {
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 prev = SDL_GetPerformanceCounter();
 
+    Uint64 frame_ms = 0;
     for (;;) {
-        wait_and_handle_events(wait_timeout_ms());
+        wait_and_handle_events(wait_timeout_ms(frame_ms));
+        const Uint64 frame_start = SDL_GetTicks();
         const Uint64 counter = SDL_GetPerformanceCounter();
         float dt = static_cast<float>(static_cast<double>(counter - prev) / static_cast<double>(freq));
         if (dt > 0.1f) dt = 0.1f;
@@ -241,6 +253,7 @@ void loop() {
         frame(S->main, dt, false);
         update_cursor(pointer, arrow, pointing);
         prev = counter;
+        frame_ms = SDL_GetTicks() - frame_start;
         if (S->quit) break;
     }
     SDL_DestroyCursor(pointer);

@@ -262,4 +262,29 @@ in_log "Fertig nach" && fail "quit: trotzdem fertig"
 ls "$D" | grep -q '\.part$' && fail "quit: .part liegt herum: $(ls "$D")"
 [ -e "$D/big.zip" ] && fail "quit: big.zip liegt herum"
 echo "ok: quit while packing"
+
+# --- With "move to trash" switched on, the packed folder goes into the trash
+# (GIO's real one, inside this test's HOME) only after the new archive was
+# verified; the archive stays.
+TOOL=$(dirname "$BIN")/tests/hoki_settings_tool
+if [ -x "$TOOL" ]; then
+  export XDG_DATA_HOME=$HOME/.local/share
+  "$TOOL" trash_sources=1 || fail "trash: Einstellung nicht gespeichert"
+  mkdir -p "$D/weg/innen"
+  echo eins >"$D/weg/eins.txt"; echo zwei >"$D/weg/innen/zwei.txt"
+  start_app --pack-dialog "$D/weg"
+  wait_for 'in_log "Bereit zum Packen" && [ -n "$(main_id)" ]' "trash: keine Buehne"
+  sleep 0.3
+  keys Return
+  wait_for 'in_log "Originale in den Papierkorb" || in_log "Originale behalten"' "trash: kein Ergebnis"
+  in_log "1 Originale in den Papierkorb" || fail "trash: nicht verschoben"
+  [ -e "$D/weg" ] && fail "trash: weg/ liegt noch da"
+  unzip -tq "$D/weg.zip" >/dev/null || fail "trash: weg.zip nicht lesbar"
+  [ "$(cat "$XDG_DATA_HOME/Trash/files/weg/innen/zwei.txt" 2>/dev/null)" = zwei ] || fail "trash: nicht im Papierkorb des Tests"
+  stop_app
+  "$TOOL" trash_sources=0
+  echo "ok: trash after verification"
+else
+  echo "SKIP: trash ($TOOL fehlt)"
+fi
 echo "PASS"
