@@ -12,6 +12,7 @@
 #include "packer/decode.h"
 #include "packer/sevenz_coders.h"
 #include "packer/sevenz_methods.h"
+#include "packer/sevenz_view.h"
 #include "packer/sniff.h"
 #include "packer/volumes.h"
 #include "packer/zip_guard.h"
@@ -30,6 +31,7 @@ struct ReaderInput {
     std::vector<unsigned char> block = std::vector<unsigned char>(kBlock);
     std::vector<unsigned char> head;  // the first bytes the library gets, for naming what it is
     std::string error;                // our own message for the last failure
+    std::string error_key;            // its key when not "err.damaged"
 
     Packing packing = Packing::None;
     std::unique_ptr<Source> source;
@@ -38,12 +40,28 @@ struct ReaderInput {
     bool ended = false;       // the decoder reached the clean end
     bool any_entry = false;   // the library has read an entry
     bool nonzero = false;     // while no entry was read: a non-zero byte went by
+    // A password-protected 7z archive, presented without its encryption.
+    std::unique_ptr<sevenz_view::View> sevenz;
+    bool sevenz_password = false;  // a password was given for it
+    bool sevenz_verified = false;  // an entry's data came out whole and checked
+
+    std::uint64_t size() const { return sevenz ? sevenz->size() : volumes.size(); }
 };
 
 namespace {
 
 la_ssize_t input_read(archive* a, void* data, const void** buffer) {
     auto* in = static_cast<ReaderInput*>(data);
+    if (in->sevenz) {
+        const long long n = in->sevenz->read_at(in->pos, in->block.data(), in->block.size(), &in->error_key, &in->error);
+        if (n < 0) {
+            archive_set_error(a, EIO, "%s", in->error.c_str());
+            return -1;
+        }
+        in->pos += static_cast<std::uint64_t>(n);
+        *buffer = in->block.data();
+        return static_cast<la_ssize_t>(n);
+    }
     const long long n = in->volumes.read_at(in->pos, in->block.data(), in->block.size());
     if (n < 0) {
         in->error = std::strerror(errno);
@@ -59,7 +77,7 @@ la_int64_t input_seek(archive*, void* data, la_int64_t offset, int whence) {
     auto* in = static_cast<ReaderInput*>(data);
     long long base = 0;
     if (whence == SEEK_CUR) base = static_cast<long long>(in->pos);
-    if (whence == SEEK_END) base = static_cast<long long>(in->volumes.size());
+    if (whence == SEEK_END) base = static_cast<long long>(in->size());
     const long long next = base + offset;
     if (next < 0) return ARCHIVE_FATAL;
     in->pos = static_cast<std::uint64_t>(next);
@@ -69,7 +87,7 @@ la_int64_t input_seek(archive*, void* data, la_int64_t offset, int whence) {
 la_int64_t input_skip(archive*, void* data, la_int64_t request) {
     auto* in = static_cast<ReaderInput*>(data);
     if (request <= 0) return 0;
-    const std::uint64_t left = in->pos < in->volumes.size() ? in->volumes.size() - in->pos : 0;
+    const std::uint64_t left = in->pos < in->size() ? in->size() - in->pos : 0;
     const std::uint64_t step = std::min<std::uint64_t>(static_cast<std::uint64_t>(request), left);
     in->pos += step;
     return static_cast<la_int64_t>(step);
@@ -146,7 +164,8 @@ Reader::~Reader() {
 
 std::uint64_t Reader::consumed() const {
     if (!in_) return 0;
-    return in_->source ? in_->source->consumed() : in_->pos;
+    if (in_->source) return in_->source->consumed();
+    return std::min(in_->pos, in_->volumes.size());
 }
 
 std::uint64_t Reader::total() const { return in_ ? in_->volumes.size() : 0; }
@@ -173,7 +192,7 @@ int Reader::failed() {
     if (!own_key_.empty()) return ARCHIVE_FATAL;
     // Our own input failed: a damaged compressed stream or a read error.
     if (!in_->error.empty()) {
-        own_failure("err.damaged", in_->error);
+        own_failure(in_->error_key.empty() ? "err.damaged" : in_->error_key.c_str(), in_->error);
         return ARCHIVE_FATAL;
     }
     const std::string text = err_text(a_);
@@ -191,6 +210,11 @@ int Reader::failed() {
                 detail = sevenz_unreadable(folders);
                 if (!detail.empty()) own_failure("err.method", detail);
             }
+            // Decrypted with a wrong key the data fail to decompress or to
+            // match their checksum. Once one entry's data came out whole,
+            // the key is right and a failure is damage.
+            if (own_key_.empty() && in_->sevenz && in_->sevenz_password)
+                own_failure(in_->sevenz_verified ? "err.damaged" : "err.password_wrong", text);
             break;
         }
         case ARCHIVE_FORMAT_ZIP:  // the guard sets its own key where it knows better
@@ -303,6 +327,7 @@ int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offs
             own_failure("err.damaged", expect_.name + ": Daten kuerzer als angegeben");
             return ARCHIVE_FATAL;
         }
+        if (expect_.check && expect_.size > 0) in_->sevenz_verified = true;
         return d;
     }
     return failed();
@@ -319,6 +344,8 @@ std::string Reader::failure_key(bool encrypted, bool password) const {
     if (encrypted) return password ? "err.password_wrong" : "err.password";
     return "err.damaged";
 }
+
+bool Reader::sevenz_encrypted() const { return in_ && in_->sevenz; }
 
 std::string Reader::failure_detail() const { return own_detail_.empty() ? err_text(a_) : own_detail_; }
 
@@ -409,6 +436,17 @@ bool start_decoding(ReaderInput& in, Opened* out) {
     return true;
 }
 
+// A password-protected 7z archive: the library reads it through a view
+// without the encryption. False when it cannot be opened (no password for
+// an encrypted list of names, a wrong one …).
+bool open_sevenz(ReaderInput& in, const std::string& password, Opened* out) {
+    switch (sevenz_view::open(in.volumes, password, &in.sevenz, &out->error, &out->detail)) {
+        case sevenz_view::Outcome::Failed: return false;
+        case sevenz_view::Outcome::Ready: in.sevenz_password = !password.empty(); return true;
+        default: return true;
+    }
+}
+
 }  // namespace
 
 Opened open_reader(const std::string& path, const std::string& password) {
@@ -433,6 +471,7 @@ Opened open_reader(const std::string& path, const std::string& password) {
     in->head.resize(static_cast<std::size_t>(got));
     in->packing = detect_packing(in->head.data(), in->head.size());
     if (in->packing != Packing::None && !start_decoding(*in, &out)) return out;
+    if (in->packing == Packing::None && !open_sevenz(*in, password, &out)) return out;
 
     archive* a = archive_read_new();
     if (!a) {
@@ -449,9 +488,11 @@ Opened open_reader(const std::string& path, const std::string& password) {
     } else {
         // The seekable ZIP reader works from the central directory; the
         // streaming one would take a ZIP whose directory is cut off.
-        archive_read_support_format_zip_seekable(a);
+        // A 7z archive seen through our view is 7z for sure; no other
+        // reader takes a look (it would read encrypted data).
+        if (!in->sevenz) archive_read_support_format_zip_seekable(a);
         archive_read_support_format_7zip(a);
-        archive_read_support_format_tar(a);
+        if (!in->sevenz) archive_read_support_format_tar(a);
         archive_read_set_callback_data(a, in.get());
         archive_read_set_read_callback(a, input_read);
         archive_read_set_seek_callback(a, input_seek);

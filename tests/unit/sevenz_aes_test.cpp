@@ -1,0 +1,204 @@
+// Password-protected 7z archives made by 7-Zip: with the list of names in
+// the clear or encrypted too, LZMA and LZMA2, solid or one folder per file,
+// a branch filter; and damaged copies that must never unpack to other content.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "packer/listing.h"
+#include "packer/unpack.h"
+#include "test_util.h"
+
+namespace fs = std::filesystem;
+using testutil::q;
+using testutil::sh;
+using testutil::TempDir;
+
+namespace {
+
+constexpr const char* kPassword = "geheim \xC3\xA4\xE2\x82\xAC";  // not only ASCII: UTF-16 in the key
+
+struct Layout {
+    const char* file;
+    const char* options;
+};
+
+const Layout kLayouts[] = {
+    {"lzma-solid.7z", "-m0=lzma -ms=on"},
+    {"lzma2-files.7z", "-m0=lzma2 -ms=off"},
+    {"lzma2-solid-hidden.7z", "-m0=lzma2 -ms=on -mhe=on"},
+    {"lzma-files-hidden.7z", "-m0=lzma -ms=off -mhe=on"},
+    {"bcj-hidden.7z", "-mf=BCJ -m0=lzma -mhe=on"},
+    {"stored.7z", "-mx=0"},
+    {"stored-hidden.7z", "-mx=0 -mhe=on"},
+};
+
+// Text, incompressible bytes, an executable, empty files and folders.
+void make_tree(const std::string& root) {
+    fs::create_directories(root + "/d/leer");
+    fs::create_directories(root + "/d/unter/tiefer");
+    testutil::write(root + "/d/text.txt", testutil::sample(200000, 1));
+    testutil::write(root + "/d/unter/zahlen.txt", testutil::sample(5000, 2));
+    std::string noise(70000, '\0');
+    std::mt19937 rng(3);
+    for (auto& c : noise) c = static_cast<char>(rng());
+    testutil::write(root + "/d/unter/tiefer/noise.bin", noise);
+    testutil::write(root + "/d/leer.txt", "");
+    testutil::write(root + "/d/unter/auch-leer", "");
+    fs::copy_file("/bin/true", root + "/d/true");
+}
+
+std::uint64_t file_bytes(const std::map<std::string, std::string>& snap, int* files) {
+    std::uint64_t n = 0;
+    *files = 0;
+    for (const auto& [k, v] : snap)
+        if (v != "<dir>") {
+            n += v.size();
+            ++*files;
+        }
+    return n;
+}
+
+class SevenZipAes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        make_tree(*dir_ / "src");
+        for (const Layout& l : kLayouts) {
+            std::string cmd = "cd ";
+            for (const std::string& part : {q(*dir_ / "src"), std::string(" && 7z a -bd -bso0 "), std::string(l.options),
+                                            std::string(" -p"), q(kPassword), std::string(" "), q(*dir_ / l.file),
+                                            std::string(" d")})
+                cmd += part;
+            ASSERT_EQ(sh(cmd), 0) << l.file;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static TempDir* dir_;
+};
+
+TempDir* SevenZipAes::dir_ = nullptr;
+
+// One seeded damaged copy: a flipped bit, overwritten bytes, or a cut.
+std::string mutate(const std::string& bytes, std::mt19937& rng) {
+    std::string out = bytes;
+    const std::size_t at = rng() % out.size();
+    switch (rng() % 4) {
+        case 0: out[at] = static_cast<char>(out[at] ^ (1u << (rng() % 8))); break;
+        case 1: out[at] = static_cast<char>(rng()); break;
+        case 2:
+            for (std::size_t i = at; i < out.size() && i < at + 4; ++i) out[i] = static_cast<char>(rng());
+            break;
+        default: out.resize(at); break;
+    }
+    return out == bytes ? mutate(bytes, rng) : out;
+}
+
+// Damaged copies of `file`: failing is fine, success only with the original content.
+int silent_damage(const std::string& file, int count, unsigned seed, const std::map<std::string, std::string>& want,
+                  const TempDir& d) {
+    const std::string bytes = testutil::read(file);
+    std::mt19937 rng(seed);
+    int silent = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string damaged = d / "m.7z";
+        testutil::write(damaged, mutate(bytes, rng));
+        std::string target = d / "m";
+        target += std::to_string(i);
+        const packer::Result r = packer::unpack(damaged, target, kPassword, nullptr, nullptr);
+        if (!r.ok) {
+            EXPECT_FALSE(testutil::exists(target)) << i;
+            continue;
+        }
+        const auto diff = testutil::differences(want, testutil::snapshot(target));
+        if (!diff.empty()) {
+            ++silent;
+            ADD_FAILURE() << "mutation " << i << ": " << diff.front();
+        }
+        fs::remove_all(target);
+    }
+    return silent;
+}
+
+}  // namespace
+
+TEST_F(SevenZipAes, EveryLayoutUnpacksListsAndVerifiesWithThePasswordOnly) {
+    const TempDir& d = *dir_;
+    const auto want = testutil::snapshot(d / "src");
+    int files = 0;
+    const std::uint64_t bytes = file_bytes(want, &files);
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(l.file);
+        const std::string archive = d / l.file;
+        const bool hidden = std::string(l.options).find("-mhe=on") != std::string::npos;
+
+        const packer::Result ok = packer::unpack(archive, d / "out", kPassword, nullptr, nullptr);
+        ASSERT_TRUE(ok.ok) << ok.error << " " << ok.detail;
+        EXPECT_TRUE(testutil::differences(want, testutil::snapshot(d / "out")).empty());
+        fs::remove_all(d / "out");
+
+        const struct {
+            const char* password;
+            const char* key;
+        } refusals[] = {{"", "err.password"}, {"geheim", "err.password_wrong"}, {"geheim \xC3\xA4", "err.password_wrong"}};
+        for (const auto& r : refusals) {
+            const packer::Result bad = packer::unpack(archive, d / "out", r.password, nullptr, nullptr);
+            EXPECT_FALSE(bad.ok);
+            EXPECT_EQ(bad.error, r.key) << "'" << r.password << "': " << bad.detail;
+            EXPECT_FALSE(testutil::exists(d / "out"));
+        }
+
+        // Names in the clear list without a password (and say the data are
+        // encrypted); encrypted names ask for it.
+        const packer::Listing bare = packer::list(archive, nullptr, 1000);
+        EXPECT_EQ(bare.ok, !hidden) << bare.error;
+        if (hidden) {
+            EXPECT_EQ(bare.error, "err.password");
+        } else {
+            EXPECT_TRUE(bare.encrypted);
+        }
+        const packer::Listing listed = packer::list(archive, nullptr, 1000, kPassword);
+        ASSERT_TRUE(listed.ok) << listed.error << " " << listed.detail;
+        EXPECT_EQ(listed.files, files);
+        EXPECT_EQ(listed.total_bytes, bytes);
+        EXPECT_EQ(listed.format_label, "7Z");
+
+        std::string message;
+        EXPECT_TRUE(packer::verify(archive, kPassword, bytes, files, &message, nullptr)) << message;
+        EXPECT_FALSE(packer::verify(archive, "geheim", bytes, files, &message, nullptr));
+    }
+}
+
+// Every cut and a spread of bit flips over archives with names in the clear
+// and encrypted, then a seeded mutation run over an encrypted list of names.
+TEST_F(SevenZipAes, DamagedCopiesNeverUnpackToOtherContent) {
+    const TempDir& d = *dir_;
+    const auto want = testutil::snapshot(d / "src");
+    int silent = 0;
+    for (const char* file : {"lzma2-files.7z", "bcj-hidden.7z", "stored.7z"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = testutil::read(d / file);
+        for (std::size_t step = 0; step < 24; ++step) {
+            const std::size_t at = bytes.size() * step / 24 + step;
+            std::string cut = bytes.substr(0, at);
+            std::string flipped = bytes;
+            flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
+            for (const std::string& damaged : {cut, flipped}) {
+                testutil::write(d / "c.7z", damaged);
+                const packer::Result r = packer::unpack(d / "c.7z", d / "c", kPassword, nullptr, nullptr);
+                EXPECT_FALSE(r.ok) << "at " << at;  // every byte counts: a checksum or the data change
+                if (r.ok) fs::remove_all(d / "c");
+                EXPECT_NE(r.error, "err.password") << at;
+            }
+        }
+    }
+    silent += silent_damage(d / "lzma2-solid-hidden.7z", 300, 20261213, want, d);
+    silent += silent_damage(d / "lzma-solid.7z", 100, 7, want, d);
+    std::printf("7z-aes %d of 400 damaged archives unpacked to other content\n", silent);
+    EXPECT_EQ(silent, 0);
+}
