@@ -124,7 +124,7 @@ bool Keys::get(const Props& props, Key* key) {
             *key = e.key;
             return true;
         }
-    if (!derive(password_, props, key)) return false;
+    if (too_many() || !derive(password_, props, key)) return false;
     cache_.push_back({props.cycles, props.salt, *key});
     return true;
 }

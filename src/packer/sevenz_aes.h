@@ -30,8 +30,12 @@ public:
     explicit Keys(std::string password_utf8) : password_(std::move(password_utf8)) {}
     bool has_password() const { return !password_.empty(); }
     // False when the derivation fails (the password is not valid UTF-8, or
-    // the library's hash refuses).
+    // the library's hash refuses) or when the archive asks for more distinct
+    // keys than any real one has (each takes up to seconds to derive).
     bool get(const Props& props, Key* key);
+    bool too_many() const { return cache_.size() >= kMaxKeys; }
+
+    static constexpr std::size_t kMaxKeys = 16;
 
 private:
     std::string password_;

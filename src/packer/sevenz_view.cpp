@@ -66,6 +66,18 @@ struct Failure {
     std::string detail;
 };
 
+// No key from this password: one that is not UTF-8 fits no archive; an
+// archive asking for too many keys we do not read.
+void key_failure(const sevenz_aes::Keys& keys, Failure* fail) {
+    if (keys.too_many()) {
+        fail->key = "err.7z_encrypted";
+        fail->detail = "7z: zu viele verschiedene Schluessel";
+    } else {
+        fail->key = "err.password_wrong";
+        fail->detail = "7z: kein Schluessel aus diesem Passwort";
+    }
+}
+
 // A header stored as one coder's output (LZMA, LZMA2 or copy) over one
 // packed stream, decrypted first when the plan says so.
 bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys, std::string* out, Failure* fail) {
@@ -87,8 +99,7 @@ bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys,
         sevenz_aes::Key key;
         const std::size_t whole = static_cast<std::size_t>((plan.plain + 15) / 16 * 16);
         if (!keys.get(plan.props, &key) || !sevenz_aes::decrypt(key, plan.props.iv.data(), in.data(), in.data(), whole)) {
-            fail->key = "err.password_wrong";
-            fail->detail = "7z: Schluessel";
+            key_failure(keys, fail);
             return false;
         }
         in.resize(static_cast<std::size_t>(plan.plain));
@@ -174,8 +185,7 @@ struct Builder {
                 seg.iv = plan.props.iv;
                 if (keys.has_password()) {
                     if (!keys.get(plan.props, &seg.key)) {
-                        fail->key = "err.password_wrong";
-                        fail->detail = "7z: Schluessel";
+                        key_failure(keys, fail);
                         return false;
                     }
                     seg.keyed = true;

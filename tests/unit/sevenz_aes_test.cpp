@@ -31,6 +31,7 @@ const Layout kLayouts[] = {
     {"lzma2-solid-hidden.7z", "-m0=lzma2 -ms=on -mhe=on"},
     {"lzma-files-hidden.7z", "-m0=lzma -ms=off -mhe=on"},
     {"bcj-hidden.7z", "-mf=BCJ -m0=lzma -mhe=on"},
+    {"bcj2.7z", "-mf=BCJ2"},  // four packed streams, each with its own AES coder
     {"stored.7z", "-mx=0"},
     {"stored-hidden.7z", "-mx=0 -mhe=on"},
 };
@@ -201,4 +202,21 @@ TEST_F(SevenZipAes, DamagedCopiesNeverUnpackToOtherContent) {
     silent += silent_damage(d / "lzma-solid.7z", 100, 7, want, d);
     std::printf("7z-aes %d of 400 damaged archives unpacked to other content\n", silent);
     EXPECT_EQ(silent, 0);
+}
+
+// Past the decryption a method the library does not read is named as such,
+// whether the names are encrypted or not.
+TEST_F(SevenZipAes, UnreadableMethodBehindThePasswordIsNamed) {
+    const TempDir& d = *dir_;
+    ASSERT_EQ(sh("cd " + q(d / "src") + " && 7z a -bd -bso0 -m0=Deflate64 -pgeheim ../d64.7z d && "
+                 "7z a -bd -bso0 -m0=Deflate64 -mhe=on -pgeheim ../d64h.7z d"),
+              0);
+    for (const char* file : {"d64.7z", "d64h.7z"}) {
+        SCOPED_TRACE(file);
+        const packer::Result r = packer::unpack(d / file, d / "out", "geheim", nullptr, nullptr);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "err.method") << r.detail;
+        EXPECT_NE(r.detail.find("Deflate64"), std::string::npos) << r.detail;
+        EXPECT_FALSE(testutil::exists(d / "out"));
+    }
 }
