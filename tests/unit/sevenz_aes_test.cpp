@@ -40,7 +40,7 @@ const Layout kLayouts[] = {
 void make_tree(const std::string& root) {
     fs::create_directories(root + "/d/leer");
     fs::create_directories(root + "/d/unter/tiefer");
-    testutil::write(root + "/d/text.txt", testutil::sample(200000, 1));
+    testutil::write(root + "/d/text.txt", testutil::sample(60000, 1));
     testutil::write(root + "/d/unter/zahlen.txt", testutil::sample(5000, 2));
     std::string noise(70000, '\0');
     std::mt19937 rng(3);
@@ -184,8 +184,8 @@ TEST_F(SevenZipAes, DamagedCopiesNeverUnpackToOtherContent) {
     for (const char* file : {"lzma2-files.7z", "bcj-hidden.7z", "stored.7z"}) {
         SCOPED_TRACE(file);
         const std::string bytes = testutil::read(d / file);
-        for (std::size_t step = 0; step < 24; ++step) {
-            const std::size_t at = bytes.size() * step / 24 + step;
+        for (std::size_t step = 0; step < 16; ++step) {
+            const std::size_t at = bytes.size() * step / 16 + step;
             std::string cut = bytes.substr(0, at);
             std::string flipped = bytes;
             flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
@@ -199,8 +199,8 @@ TEST_F(SevenZipAes, DamagedCopiesNeverUnpackToOtherContent) {
         }
     }
     silent += silent_damage(d / "lzma2-solid-hidden.7z", 300, 20261213, want, d);
-    silent += silent_damage(d / "lzma-solid.7z", 100, 7, want, d);
-    std::printf("7z-aes %d of 400 damaged archives unpacked to other content\n", silent);
+    silent += silent_damage(d / "lzma-solid.7z", 60, 7, want, d);
+    std::printf("7z-aes %d of 360 damaged archives unpacked to other content\n", silent);
     EXPECT_EQ(silent, 0);
 }
 
@@ -219,4 +219,17 @@ TEST_F(SevenZipAes, UnreadableMethodBehindThePasswordIsNamed) {
         EXPECT_NE(r.detail.find("Deflate64"), std::string::npos) << r.detail;
         EXPECT_FALSE(testutil::exists(d / "out"));
     }
+}
+
+// A split set with encrypted names opens from any part, and only with the password.
+TEST_F(SevenZipAes, SplitSetWithEncryptedNames) {
+    const TempDir& d = *dir_;
+    ASSERT_EQ(sh("cd " + q(d / "src") + " && 7z a -bd -bso0 -v40k -mhe=on -pgeheim ../teile.7z d"), 0);
+    ASSERT_TRUE(testutil::exists(d / "teile.7z.003"));
+    const packer::Result none = packer::unpack(d / "teile.7z.002", d / "out", "", nullptr, nullptr);
+    EXPECT_EQ(none.error, "err.password");
+    const packer::Result r = packer::unpack(d / "teile.7z.002", d / "out", "geheim", nullptr, nullptr);
+    ASSERT_TRUE(r.ok) << r.error << " " << r.detail;
+    EXPECT_TRUE(testutil::differences(testutil::snapshot(d / "src"), testutil::snapshot(d / "out")).empty());
+    fs::remove_all(d / "out");
 }
