@@ -43,7 +43,7 @@ struct ReaderInput {
     // A password-protected 7z archive, presented without its encryption.
     std::unique_ptr<sevenz_view::View> sevenz;
     bool sevenz_password = false;  // a password was given for it
-    bool sevenz_verified = false;  // an entry's data came out whole and checked
+    bool sevenz_verified = false;  // the key is right: the header or an entry's data checked out
 
     std::uint64_t size() const { return sevenz ? sevenz->size() : volumes.size(); }
 };
@@ -211,8 +211,9 @@ int Reader::failed() {
                 if (!detail.empty()) own_failure("err.method", detail);
             }
             // Decrypted with a wrong key the data fail to decompress or to
-            // match their checksum. Once one entry's data came out whole,
-            // the key is right and a failure is damage.
+            // match their checksum. Once the encrypted header or one
+            // entry's data checked out, the key is right and a failure is
+            // damage.
             if (own_key_.empty() && in_->sevenz && in_->sevenz_password)
                 own_failure(in_->sevenz_verified ? "err.damaged" : "err.password_wrong", text);
             break;
@@ -442,7 +443,10 @@ bool start_decoding(ReaderInput& in, Opened* out) {
 bool open_sevenz(ReaderInput& in, const std::string& password, Opened* out) {
     switch (sevenz_view::open(in.volumes, password, &in.sevenz, &out->error, &out->detail)) {
         case sevenz_view::Outcome::Failed: return false;
-        case sevenz_view::Outcome::Ready: in.sevenz_password = !password.empty(); return true;
+        case sevenz_view::Outcome::Ready:
+            in.sevenz_password = !password.empty();
+            in.sevenz_verified = in.sevenz->key_checked();
+            return true;
         default: return true;
     }
 }

@@ -136,7 +136,11 @@ bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys,
 }  // namespace
 
 struct Builder {
-    static std::unique_ptr<View> make(const VolumeSet& v) { return std::unique_ptr<View>(new View(v)); }
+    static std::unique_ptr<View> make(const VolumeSet& v, bool key_checked) {
+        std::unique_ptr<View> view(new View(v));
+        view->key_checked_ = key_checked;
+        return view;
+    }
 
     // The header without AES coders, and the packed streams behind it.
     static bool build(View& view, const unsigned char* start, const std::string& header, sevenz_aes::Keys& keys,
@@ -228,7 +232,8 @@ Outcome open(const VolumeSet& volumes, const std::string& password, std::unique_
         return Outcome::Untouched;
 
     sevenz_aes::Keys keys(password);
-    bool sealed = false;  // the header itself was encrypted
+    bool sealed = false;   // the header itself was encrypted
+    bool checked = false;  // … and came out matching its checksum
     if (static_cast<unsigned char>(header[0]) == kEncodedHeader) {
         Cursor c{reinterpret_cast<const unsigned char*>(header.data()), header.size()};
         c.byte();
@@ -251,8 +256,9 @@ Outcome open(const VolumeSet& volumes, const std::string& password, std::unique_
             return Outcome::Failed;
         }
         header.swap(plain);
+        checked = sealed && s.folders[0].has_crc;
     }
-    auto v = Builder::make(volumes);
+    auto v = Builder::make(volumes, checked);
     bool found = false;
     Failure fail;
     if (!Builder::build(*v, start, header, keys, &found, &fail)) {

@@ -21,6 +21,8 @@ class View {
 public:
     // Size of the archive as presented.
     std::uint64_t size() const { return size_; }
+    // The password was proven right: the encrypted header decoded to its checksum.
+    bool key_checked() const { return key_checked_; }
     // Up to `n` bytes at `pos` (fewer at a boundary inside); 0 at the end;
     // -1 with `key` ("err.password" when the data needs a password not
     // given, else "err.damaged") and `error` set.
@@ -45,6 +47,7 @@ private:
     std::string bytes_;  // start header and rewritten header
     std::vector<Segment> segments_;
     std::uint64_t size_ = 0;
+    bool key_checked_ = false;
     std::vector<unsigned char> scratch_;
 };
 

@@ -195,6 +195,12 @@ TEST_F(SevenZipAes, DamagedCopiesNeverUnpackToOtherContent) {
                 EXPECT_FALSE(r.ok) << "at " << at;  // every byte counts: a checksum or the data change
                 if (r.ok) fs::remove_all(d / "c");
                 EXPECT_NE(r.error, "err.password") << at;
+                // The encrypted header proved the password right: changed
+                // data (or a cut) are damage, not a wrong password.
+                const bool data = damaged.size() < bytes.size() || at < bytes.size() / 2;
+                if (std::string(file) == "bcj-hidden.7z" && at >= 32 && data) {
+                    EXPECT_EQ(r.error, "err.damaged") << at << " " << r.detail;
+                }
             }
         }
     }
