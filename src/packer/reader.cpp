@@ -44,6 +44,8 @@ struct ReaderInput {
     std::unique_ptr<sevenz_view::View> sevenz;
     bool sevenz_password = false;  // a password was given for it
     bool sevenz_verified = false;  // the key is right: the header or an entry's data checked out
+    bool sevenz_in_data = false;   // the library is reading an entry's data
+    std::uint64_t sevenz_reads_before = 0;  // encrypted reads before the current header
 
     std::uint64_t size() const { return sevenz ? sevenz->size() : volumes.size(); }
 };
@@ -214,7 +216,10 @@ int Reader::failed() {
             // match their checksum. Once the encrypted header or one
             // entry's data checked out, the key is right and a failure is
             // damage.
-            if (own_key_.empty() && in_->sevenz && in_->sevenz_password)
+            // The header reaches the library in the clear: failing on it
+            // (not on data, which a link entry's header also reads) is damage.
+            if (own_key_.empty() && in_->sevenz && in_->sevenz_password &&
+                (in_->sevenz_in_data || in_->sevenz->encrypted_reads() != in_->sevenz_reads_before))
                 own_failure(in_->sevenz_verified ? "err.damaged" : "err.password_wrong", text);
             break;
         }
@@ -279,6 +284,8 @@ int Reader::next_header(archive_entry** entry) {
     own_key_.clear();
     own_detail_.clear();
     expect_ = Expect{};
+    in_->sevenz_in_data = false;
+    if (in_->sevenz) in_->sevenz_reads_before = in_->sevenz->encrypted_reads();
     int h = archive_read_next_header(a_, entry);
     // The ZIP guard compares each entry with the central directory, and takes
     // over the entries it reads itself.
@@ -311,6 +318,7 @@ int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offs
         return ARCHIVE_FATAL;
     }
     la_int64_t at = 0;
+    in_->sevenz_in_data = true;
     const int d = archive_read_data_block(a_, block, size, &at);
     *offset = at;
     if (d == ARCHIVE_OK) {
@@ -336,6 +344,7 @@ int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offs
 
 int Reader::skip_data() {
     if (zip_->own_entry()) return ARCHIVE_OK;
+    in_->sevenz_in_data = true;
     if (archive_read_data_skip(a_) == ARCHIVE_OK) return ARCHIVE_OK;
     return failed();
 }

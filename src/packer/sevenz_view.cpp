@@ -290,7 +290,7 @@ long long View::read_at(std::uint64_t pos, unsigned char* buffer, std::size_t n,
         case Segment::Stored:
             if (!read_full(volumes_, s.real + at, buffer, take)) break;
             return static_cast<long long>(take);
-        case Segment::Encrypted: return read_encrypted(s, at, buffer, take, key, error);
+        case Segment::Encrypted: ++encrypted_reads_; return read_encrypted(s, at, buffer, take, key, error);
     }
     *key = "err.damaged";
     *error = errno ? std::strerror(errno) : "7z: Daten fehlen";

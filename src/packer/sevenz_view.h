@@ -23,6 +23,8 @@ public:
     std::uint64_t size() const { return size_; }
     // The password was proven right: the encrypted header decoded to its checksum.
     bool key_checked() const { return key_checked_; }
+    // How many reads of encrypted data there were so far.
+    std::uint64_t encrypted_reads() const { return encrypted_reads_; }
     // Up to `n` bytes at `pos` (fewer at a boundary inside); 0 at the end;
     // -1 with `key` ("err.password" when the data needs a password not
     // given, else "err.damaged") and `error` set.
@@ -48,6 +50,7 @@ private:
     std::vector<Segment> segments_;
     std::uint64_t size_ = 0;
     bool key_checked_ = false;
+    std::uint64_t encrypted_reads_ = 0;
     std::vector<unsigned char> scratch_;
 };
 

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <set>
+
+#include <zlib.h>
 
 #include "packer/listing.h"
 #include "packer/unpack.h"
@@ -237,5 +240,75 @@ TEST_F(SevenZipAes, SplitSetWithEncryptedNames) {
     const packer::Result r = packer::unpack(d / "teile.7z.002", d / "out", "geheim", nullptr, nullptr);
     ASSERT_TRUE(r.ok) << r.error << " " << r.detail;
     EXPECT_TRUE(testutil::differences(testutil::snapshot(d / "src"), testutil::snapshot(d / "out")).empty());
+    fs::remove_all(d / "out");
+}
+
+// A header whose checksums were made to fit after it was changed: our own
+// parser takes it apart and rewrites it, so it must stay within its bytes
+// whatever the fields say, and end in a clear answer.
+TEST_F(SevenZipAes, ChangedHeadersWithFittingChecksums) {
+    const TempDir& d = *dir_;
+    ASSERT_EQ(sh("cd " + q(d / "src") + " && 7z a -bd -bso0 -mhc=off -ms=off -mf=BCJ2 -pgeheim ../plain-header.7z d"),
+              0);
+    const std::string bytes = testutil::read(d / "plain-header.7z");
+    ASSERT_GT(bytes.size(), 32u);
+    auto le = [&](std::size_t at, int n) {
+        std::uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    const std::uint64_t offset = le(12, 8), size = le(20, 8);
+    ASSERT_EQ(32 + offset + size, bytes.size());
+    const std::string body = bytes.substr(32, offset), header = bytes.substr(32 + offset);
+    auto put = [](std::string& out, std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto crc = [](const std::string& s) {
+        return crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()));
+    };
+    const std::set<std::string> answers = {"err.damaged", "err.method", "err.7z_encrypted", "err.password_wrong",
+                                           "err.unsupported"};
+    std::mt19937 rng(4711);
+    for (int i = 0; i < 150; ++i) {
+        std::string h = header;
+        for (unsigned k = 0, n = 1 + rng() % 3; k < n; ++k) {
+            const std::size_t at = rng() % h.size();
+            static const unsigned char kValues[] = {0x00, 0x01, 0x07, 0x7F, 0x80, 0xC0, 0xFF};
+            h[at] = rng() % 2 ? static_cast<char>(h[at] ^ (1u << (rng() % 8)))
+                              : static_cast<char>(kValues[rng() % sizeof kValues]);
+        }
+        std::string tail;
+        put(tail, offset, 8);
+        put(tail, h.size(), 8);
+        put(tail, crc(h), 4);
+        std::string archive = bytes.substr(0, 8);
+        put(archive, crc(tail), 4);
+        archive += tail + body + h;
+        testutil::write(d / "h.7z", archive);
+        const std::string target = d / "h";
+        const packer::Result r = packer::unpack(d / "h.7z", target, "geheim", nullptr, nullptr);
+        if (r.ok) {
+            fs::remove_all(target);
+            continue;
+        }
+        EXPECT_EQ(answers.count(r.error), 1u) << i << ": " << r.error << " " << r.detail;
+        EXPECT_FALSE(testutil::exists(target)) << i;
+    }
+}
+
+// A link's target is data the library reads with the entry's header; a
+// wrong password shows there first and is still named as such.
+TEST_F(SevenZipAes, WrongPasswordOnALinkFirst) {
+    const TempDir& d = *dir_;
+    fs::create_directories(d / "links/l");
+    fs::create_symlink("ziel.txt", d / "links/l/a-verweis");
+    testutil::write(d / "links/l/ziel.txt", "Moehre\n");
+    ASSERT_EQ(sh("cd " + q(d / "links") + " && 7z a -bd -bso0 -pgeheim ../links.7z l"), 0);
+    const packer::Result wrong = packer::unpack(d / "links.7z", d / "out", "falsch", nullptr, nullptr);
+    EXPECT_EQ(wrong.error, "err.password_wrong") << wrong.detail;
+    EXPECT_FALSE(testutil::exists(d / "out"));
+    const packer::Result r = packer::unpack(d / "links.7z", d / "out", "geheim", nullptr, nullptr);
+    ASSERT_TRUE(r.ok) << r.error << " " << r.detail;
+    EXPECT_TRUE(testutil::differences(testutil::snapshot(d / "links"), testutil::snapshot(d / "out")).empty());
     fs::remove_all(d / "out");
 }
