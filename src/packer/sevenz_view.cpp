@@ -79,23 +79,46 @@ void key_failure(const sevenz_aes::Keys& keys, Failure* fail) {
 }
 
 // A header stored as one coder's output (LZMA, LZMA2 or copy) over one
-// packed stream, decrypted first when the plan says so.
+// packed stream, decrypted first when the plan says so. False with `fail`
+// empty when the header is in the clear and the library should see it as
+// it is; a sealed header fails with a key: no password, a layout we do not
+// read, missing bytes. Past decryption, failing to decode to the checksum
+// is left to the caller (a wrong password).
 bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys, std::string* out, Failure* fail) {
-    if (s.folders.size() != 1 || s.pack_sizes.size() != 1 || s.folders[0].coders.size() != 1) return false;
+    const bool sealed = !s.plans.empty() && s.plans[0].encrypted;
+    auto refuse = [&](const char* key, const char* detail) {
+        if (sealed) *fail = Failure{key, detail};
+        return false;
+    };
+    std::uint64_t size = 0;
+    if (s.folders.size() != 1 || s.pack_sizes.size() != 1 || s.folders[0].coders.size() != 1 ||
+        !s.folders[0].final_size(&size) || size == 0 || size > kMaxHeader || s.pack_sizes[0] > kMaxHeader)
+        return refuse("err.7z_encrypted", "7z: verschluesselter Kopf in unbekannter Form");
     const sevenz_header::Folder& f = s.folders[0];
     const sevenz_header::PackPlan& plan = s.plans[0];
-    std::uint64_t size = 0;
-    if (!f.final_size(&size) || size == 0 || size > kMaxHeader || s.pack_sizes[0] > kMaxHeader) return false;
+    const std::uint64_t id = f.coders[0].id_value();
+    const std::string& props = f.coders[0].props;
+    lzma_filter filters[2] = {{id == 0x21 ? LZMA_FILTER_LZMA2 : LZMA_FILTER_LZMA1, nullptr},
+                              {LZMA_VLI_UNKNOWN, nullptr}};
+    if (id == 0) {
+        if ((sealed ? plan.plain : s.pack_sizes[0]) != size)
+            return refuse("err.7z_encrypted", "7z: verschluesselter Kopf in unbekannter Form");
+    } else if ((id != 0x21 && id != 0x030101) ||
+               lzma_properties_decode(&filters[0], nullptr, reinterpret_cast<const std::uint8_t*>(props.data()),
+                                      props.size()) != LZMA_OK) {
+        return refuse("err.7z_encrypted", "7z: verschluesselter Kopf in unbekannter Form");
+    }
+    std::unique_ptr<void, decltype(&free)> options(filters[0].options, &free);
+
     std::vector<std::uint64_t> at;
-    if (!pack_offsets(v, s, &at)) return false;
-    std::vector<unsigned char> in(static_cast<std::size_t>(s.pack_sizes[0]));
-    if (!read_full(v, at[0], in.data(), in.size())) return false;
-    if (plan.encrypted) {
-        if (!keys.has_password()) {
-            fail->key = "err.password";
-            fail->detail = "7z: verschluesselter Kopf";
-            return false;
-        }
+    std::vector<unsigned char> in;
+    if (pack_offsets(v, s, &at)) {
+        in.resize(static_cast<std::size_t>(s.pack_sizes[0]));
+        if (!read_full(v, at[0], in.data(), in.size())) at.clear();
+    }
+    if (at.empty()) return refuse("err.damaged", "7z: verschluesselter Kopf fehlt");
+    if (sealed) {
+        if (!keys.has_password()) return refuse("err.password", "7z: verschluesselter Kopf");
         sevenz_aes::Key key;
         const std::size_t whole = static_cast<std::size_t>((plan.plain + 15) / 16 * 16);
         if (!keys.get(plan.props, &key) || !sevenz_aes::decrypt(key, plan.props.iv.data(), in.data(), in.data(), whole)) {
@@ -104,22 +127,11 @@ bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys,
         }
         in.resize(static_cast<std::size_t>(plan.plain));
     }
-    const std::uint64_t id = f.coders[0].id_value();
     if (id == 0) {
-        if (in.size() != size) return false;
         out->assign(in.begin(), in.end());
     } else {
-        lzma_filter filters[2] = {{id == 0x21 ? LZMA_FILTER_LZMA2 : LZMA_FILTER_LZMA1, nullptr},
-                                  {LZMA_VLI_UNKNOWN, nullptr}};
-        if (id != 0x21 && id != 0x030101) return false;
-        const std::string& props = f.coders[0].props;
-        if (lzma_properties_decode(&filters[0], nullptr, reinterpret_cast<const std::uint8_t*>(props.data()),
-                                   props.size()) != LZMA_OK)
-            return false;
         lzma_stream z = LZMA_STREAM_INIT;
-        const bool started = lzma_raw_decoder(&z, filters) == LZMA_OK;
-        free(filters[0].options);
-        if (!started) return false;
+        if (lzma_raw_decoder(&z, filters) != LZMA_OK) return false;
         out->assign(static_cast<std::size_t>(size), '\0');
         z.next_in = in.data();
         z.avail_in = in.size();
