@@ -217,10 +217,19 @@ bool strip_one(Folder& f, std::size_t k, PackPlan* plan, std::size_t* packed_slo
         in += f.coders[i].ins;
         out += f.coders[i].outs;
     }
-    std::size_t slot = f.packed.size();
+    // Exactly one packed stream feeds it, nothing else does, and its
+    // output goes to one place at most.
+    std::size_t slot = f.packed.size(), feeds = 0, takers = 0;
     for (std::size_t i = 0; i < f.packed.size(); ++i)
-        if (f.packed[i] == in) slot = i;
-    if (slot == f.packed.size()) return false;
+        if (f.packed[i] == in) {
+            slot = i;
+            ++feeds;
+        }
+    for (const auto& b : f.binds) {
+        if (b.first == in) ++feeds;
+        if (b.second == out) ++takers;
+    }
+    if (slot == f.packed.size() || feeds != 1 || takers > 1) return false;
     plan->encrypted = true;
     plan->plain = f.unpack_sizes[static_cast<std::size_t>(out)];
     *packed_slot = slot;
@@ -234,6 +243,8 @@ bool strip_one(Folder& f, std::size_t k, PackPlan* plan, std::size_t* packed_slo
         f.coders[0].id = std::string(1, '\0');
         return true;
     }
+    for (std::uint64_t p : f.packed)
+        if (p == f.binds[bind].first) return false;
     f.packed[slot] = f.binds[bind].first;
     f.binds.erase(f.binds.begin() + static_cast<std::ptrdiff_t>(bind));
     f.unpack_sizes.erase(f.unpack_sizes.begin() + static_cast<std::ptrdiff_t>(out));
