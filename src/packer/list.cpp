@@ -7,12 +7,12 @@
 namespace packer {
 
 
-Listing list(const std::string& archive_path, Progress* progress, std::uint64_t limit) {
+Listing list(const std::string& archive_path, Progress* progress, std::uint64_t limit, const std::string& password) {
     Progress own;
     Progress& p = progress ? *progress : own;
     Listing out;
     p.done.exchange(0);
-    Opened opened = open_reader(archive_path, "");
+    Opened opened = open_reader(archive_path, password);
     p.total.exchange(opened.total);
     if (!opened.reader) {
         out.error = opened.error;
@@ -42,7 +42,7 @@ Listing list(const std::string& archive_path, Progress* progress, std::uint64_t 
         entry.is_dir = archive_entry_filetype(e) == AE_IFDIR;
         if (archive_entry_size_is_set(e) && archive_entry_size(e) > 0)
             entry.size = static_cast<std::uint64_t>(archive_entry_size(e));
-        entry.encrypted = archive_entry_is_encrypted(e) != 0;
+        entry.encrypted = archive_entry_is_encrypted(e) != 0 || (reader.sevenz_encrypted() && entry.size > 0);
         if (entry.encrypted) out.encrypted = true;
         if (entry.is_dir) {
             ++out.folders;

@@ -29,7 +29,8 @@ struct Listing {
     bool truncated = false;
 };
 
-Listing list(const std::string& archive, Progress* progress, std::uint64_t limit);
+// `password` opens an archive whose list of names is encrypted (7z).
+Listing list(const std::string& archive, Progress* progress, std::uint64_t limit, const std::string& password = "");
 
 // Decompresses every entry and compares the regular-file count (unless
 // expected_files < 0) and the data bytes; `message` is set on failure.

@@ -12,6 +12,7 @@
 #include "packer/decode.h"
 #include "packer/sevenz_coders.h"
 #include "packer/sevenz_methods.h"
+#include "packer/sevenz_view.h"
 #include "packer/sniff.h"
 #include "packer/volumes.h"
 #include "packer/zip_charset.h"
@@ -31,6 +32,7 @@ struct ReaderInput {
     std::vector<unsigned char> block = std::vector<unsigned char>(kBlock);
     std::vector<unsigned char> head;  // the first bytes the library gets, for naming what it is
     std::string error;                // our own message for the last failure
+    std::string error_key;            // its key when not "err.damaged"
 
     Packing packing = Packing::None;
     std::unique_ptr<Source> source;
@@ -39,12 +41,30 @@ struct ReaderInput {
     bool ended = false;       // the decoder reached the clean end
     bool any_entry = false;   // the library has read an entry
     bool nonzero = false;     // while no entry was read: a non-zero byte went by
+    // A password-protected 7z archive, presented without its encryption.
+    std::unique_ptr<sevenz_view::View> sevenz;
+    bool sevenz_password = false;  // a password was given for it
+    bool sevenz_verified = false;  // the key is right: the header or an entry's data checked out
+    bool sevenz_in_data = false;   // the library is reading an entry's data
+    std::uint64_t sevenz_reads_before = 0;  // encrypted reads before the current header
+
+    std::uint64_t size() const { return sevenz ? sevenz->size() : volumes.size(); }
 };
 
 namespace {
 
 la_ssize_t input_read(archive* a, void* data, const void** buffer) {
     auto* in = static_cast<ReaderInput*>(data);
+    if (in->sevenz) {
+        const long long n = in->sevenz->read_at(in->pos, in->block.data(), in->block.size(), &in->error_key, &in->error);
+        if (n < 0) {
+            archive_set_error(a, EIO, "%s", in->error.c_str());
+            return -1;
+        }
+        in->pos += static_cast<std::uint64_t>(n);
+        *buffer = in->block.data();
+        return static_cast<la_ssize_t>(n);
+    }
     const long long n = in->volumes.read_at(in->pos, in->block.data(), in->block.size());
     if (n < 0) {
         in->error = std::strerror(errno);
@@ -60,7 +80,7 @@ la_int64_t input_seek(archive*, void* data, la_int64_t offset, int whence) {
     auto* in = static_cast<ReaderInput*>(data);
     long long base = 0;
     if (whence == SEEK_CUR) base = static_cast<long long>(in->pos);
-    if (whence == SEEK_END) base = static_cast<long long>(in->volumes.size());
+    if (whence == SEEK_END) base = static_cast<long long>(in->size());
     const long long next = base + offset;
     if (next < 0) return ARCHIVE_FATAL;
     in->pos = static_cast<std::uint64_t>(next);
@@ -70,7 +90,7 @@ la_int64_t input_seek(archive*, void* data, la_int64_t offset, int whence) {
 la_int64_t input_skip(archive*, void* data, la_int64_t request) {
     auto* in = static_cast<ReaderInput*>(data);
     if (request <= 0) return 0;
-    const std::uint64_t left = in->pos < in->volumes.size() ? in->volumes.size() - in->pos : 0;
+    const std::uint64_t left = in->pos < in->size() ? in->size() - in->pos : 0;
     const std::uint64_t step = std::min<std::uint64_t>(static_cast<std::uint64_t>(request), left);
     in->pos += step;
     return static_cast<la_int64_t>(step);
@@ -147,7 +167,8 @@ Reader::~Reader() {
 
 std::uint64_t Reader::consumed() const {
     if (!in_) return 0;
-    return in_->source ? in_->source->consumed() : in_->pos;
+    if (in_->source) return in_->source->consumed();
+    return std::min(in_->pos, in_->volumes.size());
 }
 
 std::uint64_t Reader::total() const { return in_ ? in_->volumes.size() : 0; }
@@ -174,7 +195,7 @@ int Reader::failed() {
     if (!own_key_.empty()) return ARCHIVE_FATAL;
     // Our own input failed: a damaged compressed stream or a read error.
     if (!in_->error.empty()) {
-        own_failure("err.damaged", in_->error);
+        own_failure(in_->error_key.empty() ? "err.damaged" : in_->error_key.c_str(), in_->error);
         return ARCHIVE_FATAL;
     }
     const std::string text = err_text(a_);
@@ -192,6 +213,15 @@ int Reader::failed() {
                 detail = sevenz_unreadable(folders);
                 if (!detail.empty()) own_failure("err.method", detail);
             }
+            // Decrypted with a wrong key the data fail to decompress or to
+            // match their checksum. Once the encrypted header or one
+            // entry's data checked out, the key is right and a failure is
+            // damage.
+            // The header reaches the library in the clear: failing on it
+            // (not on data, which a link entry's header also reads) is damage.
+            if (own_key_.empty() && in_->sevenz && in_->sevenz_password &&
+                (in_->sevenz_in_data || in_->sevenz->encrypted_reads() != in_->sevenz_reads_before))
+                own_failure(in_->sevenz_verified ? "err.damaged" : "err.password_wrong", text);
             break;
         }
         case ARCHIVE_FORMAT_ZIP:  // the guard sets its own key where it knows better
@@ -255,6 +285,8 @@ int Reader::next_header(archive_entry** entry) {
     own_key_.clear();
     own_detail_.clear();
     expect_ = Expect{};
+    in_->sevenz_in_data = false;
+    if (in_->sevenz) in_->sevenz_reads_before = in_->sevenz->encrypted_reads();
     int h = archive_read_next_header(a_, entry);
     // The ZIP guard compares each entry with the central directory, and takes
     // over the entries it reads itself.
@@ -287,6 +319,7 @@ int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offs
         return ARCHIVE_FATAL;
     }
     la_int64_t at = 0;
+    in_->sevenz_in_data = true;
     const int d = archive_read_data_block(a_, block, size, &at);
     *offset = at;
     if (d == ARCHIVE_OK) {
@@ -304,6 +337,7 @@ int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offs
             own_failure("err.damaged", expect_.name + ": Daten kuerzer als angegeben");
             return ARCHIVE_FATAL;
         }
+        if (expect_.check && expect_.size > 0) in_->sevenz_verified = true;
         return d;
     }
     return failed();
@@ -311,6 +345,7 @@ int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offs
 
 int Reader::skip_data() {
     if (zip_->own_entry()) return ARCHIVE_OK;
+    in_->sevenz_in_data = true;
     if (archive_read_data_skip(a_) == ARCHIVE_OK) return ARCHIVE_OK;
     return failed();
 }
@@ -320,6 +355,8 @@ std::string Reader::failure_key(bool encrypted, bool password) const {
     if (encrypted) return password ? "err.password_wrong" : "err.password";
     return "err.damaged";
 }
+
+bool Reader::sevenz_encrypted() const { return in_ && in_->sevenz; }
 
 std::string Reader::failure_detail() const { return own_detail_.empty() ? err_text(a_) : own_detail_; }
 
@@ -410,6 +447,20 @@ bool start_decoding(ReaderInput& in, Opened* out) {
     return true;
 }
 
+// A password-protected 7z archive: the library reads it through a view
+// without the encryption. False when it cannot be opened (no password for
+// an encrypted list of names, a wrong one …).
+bool open_sevenz(ReaderInput& in, const std::string& password, Opened* out) {
+    switch (sevenz_view::open(in.volumes, password, &in.sevenz, &out->error, &out->detail)) {
+        case sevenz_view::Outcome::Failed: return false;
+        case sevenz_view::Outcome::Ready:
+            in.sevenz_password = !password.empty();
+            in.sevenz_verified = in.sevenz->key_checked();
+            return true;
+        default: return true;
+    }
+}
+
 }  // namespace
 
 Opened open_reader(const std::string& path, const std::string& password) {
@@ -434,6 +485,7 @@ Opened open_reader(const std::string& path, const std::string& password) {
     in->head.resize(static_cast<std::size_t>(got));
     in->packing = detect_packing(in->head.data(), in->head.size());
     if (in->packing != Packing::None && !start_decoding(*in, &out)) return out;
+    if (in->packing == Packing::None && !open_sevenz(*in, password, &out)) return out;
 
     archive* a = archive_read_new();
     if (!a) {
@@ -450,9 +502,11 @@ Opened open_reader(const std::string& path, const std::string& password) {
     } else {
         // The seekable ZIP reader works from the central directory; the
         // streaming one would take a ZIP whose directory is cut off.
-        archive_read_support_format_zip_seekable(a);
+        // A 7z archive seen through our view is 7z for sure; no other
+        // reader takes a look (it would read encrypted data).
+        if (!in->sevenz) archive_read_support_format_zip_seekable(a);
         archive_read_support_format_7zip(a);
-        archive_read_support_format_tar(a);
+        if (!in->sevenz) archive_read_support_format_tar(a);
         archive_read_set_callback_data(a, in.get());
         archive_read_set_read_callback(a, input_read);
         archive_read_set_seek_callback(a, input_seek);

@@ -57,6 +57,9 @@ public:
     // the current entry is encrypted; `password`: a password was given.
     std::string failure_key(bool encrypted, bool password) const;
     std::string failure_detail() const;
+    // A password-protected 7z archive the library reads without its
+    // encryption: its entries do not say they are encrypted.
+    bool sevenz_encrypted() const;
 
 private:
     friend struct ReaderOpen;

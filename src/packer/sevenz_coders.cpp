@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "packer/sevenz_header.h"
 #include "packer/volumes.h"
 #include "writers/sevenz_ids.h"
 
@@ -17,48 +18,7 @@ using namespace sevenz;  // the property ids
 
 constexpr std::uint64_t kMaxHeader = 64ull * 1024 * 1024;
 
-
-// Bounds-checked reading of header bytes; after the first overrun every
-// read gives 0 and ok stays false.
-struct Cursor {
-    const unsigned char* p;
-    std::size_t n;
-    std::size_t at = 0;
-    bool ok = true;
-
-    int byte() {
-        if (at >= n) {
-            ok = false;
-            return 0;
-        }
-        return p[at++];
-    }
-    std::uint64_t number() {
-        const int first = byte();
-        std::uint64_t value = 0;
-        int mask = 0x80;
-        for (int i = 0; i < 8; ++i) {
-            if ((first & mask) == 0) return value | (static_cast<std::uint64_t>(first & (mask - 1)) << (8 * i));
-            value |= static_cast<std::uint64_t>(byte()) << (8 * i);
-            mask >>= 1;
-        }
-        return value;
-    }
-    void skip(std::uint64_t count) {
-        if (count > n - at) {
-            ok = false;
-            at = n;
-            return;
-        }
-        at += static_cast<std::size_t>(count);
-    }
-    // A count that must fit in what is left (each item takes a byte at least).
-    std::uint64_t count() {
-        const std::uint64_t c = number();
-        if (c > n - at) ok = false;
-        return ok ? c : 0;
-    }
-};
+using sevenz_header::Cursor;  // bounds-checked reading of header bytes
 
 struct Coder {
     std::uint64_t id = 0;

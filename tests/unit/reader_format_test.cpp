@@ -143,8 +143,8 @@ TEST(ReaderFormat, SevenZipEncryptionAndUnreadableMethodsAreNamed) {
         const char* key;
         const char* detail;
     } cases[] = {
-        {"enc.7z", "", "err.7z_encrypted", ""},         {"enc.7z", "geheim", "err.7z_encrypted", ""},
-        {"hdr.7z", "", "err.7z_encrypted", ""},         {"hdr.7z", "geheim", "err.7z_encrypted", ""},
+        {"enc.7z", "", "err.password", ""},             {"enc.7z", "falsch", "err.password_wrong", ""},
+        {"hdr.7z", "", "err.password", ""},             {"hdr.7z", "falsch", "err.password_wrong", ""},
         {"d64.7z", "", "err.method", "Deflate64"},      {"arm64.7z", "", "err.method", "ARM64"},
         {"ppc.7z", "", "err.method", "PPC"},
         // Taken on by the library but decoded wrongly; our own look at the
@@ -159,8 +159,8 @@ TEST(ReaderFormat, SevenZipEncryptionAndUnreadableMethodsAreNamed) {
         EXPECT_NE(r.detail.find(c.detail), std::string::npos) << r.detail;
         EXPECT_FALSE(testutil::exists(d / "out"));
     }
-    // Listing names the encryption just the same.
-    EXPECT_EQ(packer::list(d / "hdr.7z", nullptr, 10).error, "err.7z_encrypted");
+    // Listing an encrypted list of names asks for the password.
+    EXPECT_EQ(packer::list(d / "hdr.7z", nullptr, 10).error, "err.password");
     // The PowerPC filter over LZMA2 is one the library reads.
     const packer::Result ok = packer::unpack(d / "ok.7z", d / "out", "", nullptr, nullptr);
     ASSERT_TRUE(ok.ok) << ok.error << " " << ok.detail;
