@@ -43,6 +43,10 @@ void click(std::int32_t id) {
             // Only from the listing: Enter in the password field while the
             // extraction already runs must not queue it twice.
             if (S->browse_path.empty() || S->mode != kBrowse) break;
+            if (listing_needs_password()) {
+                if (!S->password.empty()) relist_with_password();
+                break;
+            }
             S->browse_error.clear();
             focus_password(false);
             extract_all({S->browse_path}, "", S->password, S->selection);

@@ -96,6 +96,23 @@ void extract_all(const std::vector<std::string>& archives, const std::string& ta
     queue_tasks(extract_tasks(archives, target, password, selection));
 }
 
+bool listing_needs_password() {
+    return S->mode == kBrowse && S->list_loaded && !S->list_ok &&
+           (S->browse_error == "err.password" || S->browse_error == "err.password_wrong");
+}
+
+void relist_with_password() {
+    S->browse_error.clear();
+    S->list_loaded = false;
+    focus_password(false);
+    logger::info("Liste mit Passwort: " + S->browse_path);
+    Task t;
+    t.kind = kTaskList;
+    t.inputs = {S->browse_path};
+    t.unpack_password = S->password;  // kept for the extraction that follows
+    start_task(t);
+}
+
 void go_back() {
     if (S->job && S->job->task.kind != kTaskList) return;
     if (!S->waiting.empty() && S->waiting.front().kind != kTaskList) return;

@@ -56,6 +56,8 @@ void copy_listing(const Job& job) {
         start_hasher(volumes, true);
     } else {
         S->browse_error = job.listing.error;
+        // The names themselves are encrypted: the password comes first.
+        if (listing_needs_password()) focus_password(true);
     }
     logger::info("Inhalt: " + std::to_string(job.listing.files) + " Dateien, " + job.listing.format_label +
                  (job.listing.encrypted ? ", verschluesselt" : "") +

@@ -53,7 +53,7 @@ void job_body(Job* job) {
     const std::string first = t.inputs.empty() ? std::string() : t.inputs.front();
     switch (t.kind) {
         case kTaskList:
-            job->listing = packer::list(first, &job->progress, kListLimit);
+            job->listing = packer::list(first, &job->progress, kListLimit, t.unpack_password);
             break;
         case kTaskUnpack:
             job->result = packer::unpack_smart(first, t.output, t.unpack_password, &job->progress,

@@ -190,6 +190,10 @@ void pack_now(const std::vector<std::string>& inputs, const std::string& output)
 void extract_all(const std::vector<std::string>& archives, const std::string& target,
                  const std::string& password, const std::vector<std::string>& selection);
 void go_back();
+// The listing failed for want of a password (a 7z whose names are
+// encrypted): list again with the typed one.
+void relist_with_password();
+bool listing_needs_password();
 void queue_tasks(const std::vector<Task>& tasks);
 void run_next();
 void start_task(const Task& task);

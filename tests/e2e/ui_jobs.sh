@@ -127,6 +127,21 @@ wait_for 'in_log "Fertig nach"' "open: nach dem Passwort nicht entpackt"
 stop_app
 echo "ok: open"
 
+# --- A 7z whose names are encrypted (-mhe=on): the listing asks for the
+# password first, lists with it, and Enter then extracts with the same one.
+mkdir -p "$D/sec7"; echo sieben-inhalt >"$D/sec7/g.txt"
+(cd "$D/sec7" && 7z a -pHase42 -mhe=on "$D/hdr.7z" g.txt >/dev/null) || fail "7z -mhe fehlt"
+start_app --open "$D/hdr.7z"
+wait_for 'in_log "(err.password - "' "7z-mhe: Liste fragt nicht nach dem Passwort"
+xdotool type --delay 30 "Hase42"
+keys Return
+wait_for 'in_log "Liste mit Passwort: $D/hdr.7z" && in_log "Inhalt: 1 Dateien, 7Z"' "7z-mhe: keine Liste mit Passwort"
+keys Return
+wait_for 'in_log "Fertig nach"' "7z-mhe: nicht entpackt"
+[ "$(cat "$D/g.txt" 2>/dev/null || cat "$D/hdr/g.txt")" = sieben-inhalt ] || fail "7z-mhe: Inhalt falsch"
+stop_app
+echo "ok: 7z with encrypted names"
+
 # --- Real drops: a small GTK window offers the paths listed in $DRAG as
 # text/uri-list; xdotool drags from it onto the bunny (or the main window).
 DRAG=$WORK/drag.txt
