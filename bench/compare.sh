@@ -14,7 +14,8 @@
 #   7z      7z at strength 1 against `7z -mx5` and `tar | xz -5`; strength 2
 #           (memory only) on a quarter of the corpus
 #   unpack  `--unpack` of the corpus archive of every format we write
-#           against `bsdtar -xf` and `7z x`
+#           against `bsdtar -xf` and `7z x`; a 7-Zip archive with a password
+#           (-mhe=on) against the same without one
 #   hash    the checksum step of a 1 GB archive against `md5sum & sha256sum`
 #   window  ZIP packing through the window (`--pack-dialog` + Enter) against
 #           `--pack` on the corpus (bench/window_pack.sh; needs Xvfb)
@@ -315,6 +316,15 @@ section_unpack() {
     contest
     rows "$fmt"
   done
+  # A password-protected 7z (names encrypted too) against the same archive
+  # without a password, both made by 7-Zip and unpacked by us.
+  (cd "$parent" && 7z a -bd -mx=1 -mmt=$n -pMoehre-42 -mhe=on "$work/arch/aes.7z" "$name" > /dev/null &&
+   7z a -bd -mx=1 -mmt=$n "$work/arch/plain.7z" "$name" > /dev/null)
+  clear_sides
+  side "'$bin' --unpack '$work/arch/aes.7z' '$work/x.aes' --password Moehre-42" "$work/x.aes" ours
+  side "'$bin' --unpack '$work/arch/plain.7z' '$work/x.plain'" "$work/x.plain" "ours, no password"
+  contest
+  rows "7z AES (7-Zip)"
   rm -rf "$work/arch"
 }
 

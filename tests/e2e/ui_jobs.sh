@@ -219,6 +219,25 @@ if [ "$HAVE_DRAG" = 1 ]; then
   stop_app
   echo "ok: drop"
 
+  # A folder dropped on the bunny opens the stage; one archive its listing.
+  for what in folder archive; do
+    rm -rf "$XDG_CONFIG_HOME"  # the main window was open at the last quit: start with the bunny
+    start_app
+    wait_for '[ -n "$(pet_id)" ]' "drop $what: kein Hase"
+    sleep 0.5
+    read -r px py pw ph < <(geom "$(pet_id)")
+    if [ "$what" = folder ]; then
+      drag_to $((px + pw * 42 / 100)) $((py + ph - ph * 30 / 137)) "$D/drop"
+      wait_for 'in_log "Bereit zum Packen: 1 Eintraege" && [ -n "$(main_id)" ]' "drop: Ordner nicht zum Packen bereit"
+    else
+      drag_to $((px + pw * 42 / 100)) $((py + ph - ph * 30 / 137)) "$D/loose.zip"
+      wait_for 'in_log "Inhalt: 2 Dateien" && [ -n "$(main_id)" ]' "drop: Archiv nicht gelistet"
+    fi
+    shot "drop-$what"
+    stop_app
+  done
+  echo "ok: drop of a folder and of an archive on the bunny"
+
   # A drop while an archive's listing still loads opens the dropped archive:
   # the loading listing is cancelled and its thread ended first.
   mkdir -p "$D/slow"; head -c 60000000 /dev/urandom >"$D/slow/r.bin"
