@@ -49,20 +49,6 @@ void make_tree(const std::string& root) {
     fs::create_symlink("text.txt", root + "/d/verweis");
 }
 
-// One damaged copy of `bytes`, chosen by `rng`.
-std::string mutate(const std::string& bytes, std::mt19937& rng) {
-    std::string out = bytes;
-    const std::size_t at = rng() % out.size();
-    switch (rng() % 4) {
-        case 0: out[at] = static_cast<char>(out[at] ^ (1u << (rng() % 8))); break;
-        case 1: out[at] = static_cast<char>(rng()); break;
-        case 2:
-            for (std::size_t i = at; i < out.size() && i < at + 4; ++i) out[i] = static_cast<char>(rng());
-            break;
-        default: out.resize(at); break;
-    }
-    return out == bytes ? mutate(bytes, rng) : out;
-}
 
 }  // namespace
 
@@ -88,7 +74,7 @@ static void no_damaged_archive_unpacks_to_other_content(const Case (&cases)[N]) 
         std::vector<std::string> examples;
         for (int i = 0; i < kMutations; ++i) {
             const std::string damaged = d / "m.bin";
-            testutil::write(damaged, mutate(bytes, rng));
+            testutil::write(damaged, testutil::mutate(bytes, rng));
             // The name decides nothing: the reader looks at the content.
             const std::string target = d / ("out" + std::to_string(i));
             const packer::Result r = packer::unpack(damaged, target, c.password, nullptr, nullptr);

@@ -88,20 +88,6 @@ protected:
 
 TempDir* SevenZipAes::dir_ = nullptr;
 
-// One seeded damaged copy: a flipped bit, overwritten bytes, or a cut.
-std::string mutate(const std::string& bytes, std::mt19937& rng) {
-    std::string out = bytes;
-    const std::size_t at = rng() % out.size();
-    switch (rng() % 4) {
-        case 0: out[at] = static_cast<char>(out[at] ^ (1u << (rng() % 8))); break;
-        case 1: out[at] = static_cast<char>(rng()); break;
-        case 2:
-            for (std::size_t i = at; i < out.size() && i < at + 4; ++i) out[i] = static_cast<char>(rng());
-            break;
-        default: out.resize(at); break;
-    }
-    return out == bytes ? mutate(bytes, rng) : out;
-}
 
 // Damaged copies of `file`: failing is fine, success only with the original content.
 int silent_damage(const std::string& file, int count, unsigned seed, const std::map<std::string, std::string>& want,
@@ -111,7 +97,7 @@ int silent_damage(const std::string& file, int count, unsigned seed, const std::
     int silent = 0;
     for (int i = 0; i < count; ++i) {
         const std::string damaged = d / "m.7z";
-        testutil::write(damaged, mutate(bytes, rng));
+        testutil::write(damaged, testutil::mutate(bytes, rng));
         std::string target = d / "m";
         target += std::to_string(i);
         const packer::Result r = packer::unpack(damaged, target, kPassword, nullptr, nullptr);

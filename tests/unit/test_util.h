@@ -106,6 +106,22 @@ inline std::string sample(std::size_t n, unsigned seed) {
     return s;
 }
 
+// One seeded damaged copy of `bytes` (not empty): a flipped bit, a byte or
+// four overwritten, or a cut.
+inline std::string mutate(const std::string& bytes, std::mt19937& rng) {
+    std::string out = bytes;
+    const std::size_t at = rng() % out.size();
+    switch (rng() % 4) {
+        case 0: out[at] = static_cast<char>(out[at] ^ (1u << (rng() % 8))); break;
+        case 1: out[at] = static_cast<char>(rng()); break;
+        case 2:
+            for (std::size_t i = at; i < out.size() && i < at + 4; ++i) out[i] = static_cast<char>(rng());
+            break;
+        default: out.resize(at); break;
+    }
+    return out == bytes ? mutate(bytes, rng) : out;
+}
+
 // How two snapshots differ, one readable line per path (empty when equal).
 inline std::vector<std::string> differences(const std::map<std::string, std::string>& want,
                                             const std::map<std::string, std::string>& got) {
