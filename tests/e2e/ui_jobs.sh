@@ -9,6 +9,8 @@
 # drops need python3-gi with GTK 3 (skipped without).
 # Screenshots are kept in $HOKI_UI_SHOTS when that is set.
 set -u
+# shellcheck source=lib/xsession.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/xsession.sh"
 BIN=${1:?path to hoppelkiste}
 for tool in Xvfb xdotool xdpyinfo openbox import unzip zip 7z md5sum lbzip2; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
@@ -26,21 +28,12 @@ trap cleanup EXIT
 LOG=/dev/null
 fail() { echo "FAIL: $*"; [ -f "$LOG" ] && { echo "--- log"; cat "$LOG"; }; exit 1; }
 
-N=$((40 + RANDOM % 200))
-while [ -e /tmp/.X$N-lock ] || [ -e /tmp/.X11-unix/X$N ]; do N=$((N + 1)); done
-export DISPLAY=:$N
-Xvfb :$N -screen 0 1280x800x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb :$N startet nicht"
+start_xvfb
 openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
 PIDS+=($!)
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
 
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY HOKI_XP HOKI_HOVER HOKI_SLEEP_AFTER SNAP HOKI_FOLDER HOKI_SAVE
-LOG=$XDG_CONFIG_HOME/Hoppelkiste/Hoppelkiste.log
+scratch_home
 
 APP=0
 start_app() { rm -f "$LOG"; env --default-signal=INT "$BIN" "$@" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }

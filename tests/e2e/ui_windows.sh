@@ -5,6 +5,8 @@
 # Needs Xvfb, xdotool, xwininfo/xprop (x11-utils), openbox, import (imagemagick).
 # Screenshots are kept in $HOKI_UI_SHOTS when that is set.
 set -u
+# shellcheck source=lib/xsession.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/xsession.sh"
 BIN=${1:?path to hoppelkiste}
 for tool in Xvfb xdotool xwininfo xprop xdpyinfo openbox import display convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
@@ -21,22 +23,12 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$LOG" ] && { echo "--- log"; cat "$LOG"; }; exit 1; }
 
-# A free display number.
-N=$((40 + RANDOM % 200))
-while [ -e /tmp/.X$N-lock ] || [ -e /tmp/.X11-unix/X$N ]; do N=$((N + 1)); done
-export DISPLAY=:$N
-Xvfb :$N -screen 0 1280x800x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb :$N startet nicht"
+start_xvfb
 
 # A green desktop: outside the bunny's outline the pet window must show it.
 display -window root xc:'#3a7a5a' >/dev/null 2>&1 || true
 
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY HOKI_XP HOKI_HOVER HOKI_SLEEP_AFTER SNAP
-LOG=$XDG_CONFIG_HOME/Hoppelkiste/Hoppelkiste.log
+scratch_home
 SETTINGS=$XDG_CONFIG_HOME/Hoppelkiste/settings.dat
 
 APP=0
