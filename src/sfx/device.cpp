@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sfx/bank.h"
@@ -21,6 +22,10 @@ std::vector<Voice> g_voices;
 std::mutex g_m;  // guards g_voices
 SDL_AudioStream* g_stream = nullptr;
 std::atomic<bool> g_on{true};
+// The bank is built beside the first frames; sounds asked for before it is
+// ready are dropped.
+std::thread g_builder;
+std::atomic<bool> g_ready{false};
 
 // Runs on SDL's audio thread whenever the device wants more samples.
 void SDLCALL feed(void*, SDL_AudioStream* stream, int wanted, int) {
@@ -35,13 +40,19 @@ void SDLCALL feed(void*, SDL_AudioStream* stream, int wanted, int) {
     SDL_PutAudioStreamData(stream, buf.data(), static_cast<int>(n * 4));
 }
 
-}  // namespace
-
-bool init() {
+void build() {
     const auto t0 = std::chrono::steady_clock::now();
     bank();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
     logger::info("Klaenge erzeugt in " + std::to_string(ms.count()) + " ms");
+    g_ready.store(true);
+}
+
+}  // namespace
+
+bool init() {
+    if (!g_builder.joinable() && !g_ready.load()) g_builder = std::thread(build);
+    const auto t0 = std::chrono::steady_clock::now();
     if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
         logger::warn(std::string("Ton: ") + SDL_GetError());
         return false;
@@ -54,11 +65,13 @@ bool init() {
     }
     SDL_ResumeAudioStreamDevice(g_stream);
     const char* driver = SDL_GetCurrentAudioDriver();
-    logger::info(std::string("Ton: ") + (driver ? driver : "?"));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    logger::info(std::string("Ton: ") + (driver ? driver : "?") + " (" + std::to_string(ms.count()) + " ms)");
     return true;
 }
 
 void shutdown() {
+    if (g_builder.joinable()) g_builder.join();
     if (!g_stream) return;
     SDL_DestroyAudioStream(g_stream);
     g_stream = nullptr;
@@ -66,10 +79,12 @@ void shutdown() {
     g_voices.clear();
 }
 
+bool ready() { return g_ready.load(); }
+
 void set_enabled(bool on) { g_on.exchange(on); }
 
 void play(Sound s, float volume, float pitch) {
-    if (!g_on.load() || !g_stream) return;
+    if (!g_on.load() || !g_stream || !g_ready.load()) return;
     static std::uint32_t r = 12345;
     const Bank& b = bank();
     const Samples* buf = nullptr;

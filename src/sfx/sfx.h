@@ -21,11 +21,17 @@ enum class Sound : int {
     giggle = 10,
 };
 
-// Builds the bank, starts the audio subsystem and opens the default playback
-// device. False (after a warning in the log) when the program stays silent.
+// Starts building the bank on a helper thread, starts the audio subsystem and
+// opens the default playback device. False (after a warning in the log) when
+// the program stays silent. Sounds asked for before the bank is ready are
+// dropped.
 bool init();
 
-// Closes the device stream; call before SDL_Quit.
+// True once the bank is built, so that play() has something to play.
+bool ready();
+
+// Waits for the bank's helper thread and closes the device stream; call
+// before SDL_Quit.
 void shutdown();
 
 // While false, play() does nothing; voices already playing run to their end.
