@@ -20,7 +20,8 @@ void put_tag(std::vector<std::uint8_t>& out, const char* tag) {
 std::int16_t to_pcm16(float x) {
     if (x < -1.f) return -32767;
     if (x > 1.f) return 32767;
-    return static_cast<std::int16_t>(std::trunc(x * 32767.f));
+    // The product is exact in double; in float it could round up to the next whole number.
+    return static_cast<std::int16_t>(std::trunc(static_cast<double>(x) * 32767.0));
 }
 
 std::vector<std::uint8_t> wav_image(const Samples& samples) {

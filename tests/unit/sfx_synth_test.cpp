@@ -57,9 +57,9 @@ TEST(SfxSynth, BankIsTheSameEveryTime) {
     // Pinned checksums of the exported sounds: a change in any recipe, in the
     // build order or in the noise shows up here.
     const std::uint32_t want[sfx::kSoundCount + sfx::kBonkVariants] = {
-        2251538814u, 2135301777u, 3692956351u, 2323411026u, 530961259u,
-        36700944u, 1659777618u, 2811914870u, 3346813280u, 2710786178u,
-        2646670147u, 1785240470u, 811705147u, 3883613722u, 2429752089u,
+        2369627513u, 1250271680u, 3692956351u, 3222386069u, 879866946u,
+        706198617u, 3625369491u, 3932684920u, 3346813280u, 1476427649u,
+        19228530u, 1785240470u, 811705147u, 920286783u, 4113718896u,
     };
     for (int i = 0; i < sfx::kSoundCount + sfx::kBonkVariants; ++i) {
         const sfx::Samples& s = i < sfx::kSoundCount ? shared.sounds[i] : shared.bonk[i - sfx::kSoundCount];

@@ -37,7 +37,9 @@ TEST(SfxWav, SixteenBitConversion) {
         float x;
         std::int16_t v;
     } cases[] = {{0.f, 0},          {1.f, 32767},       {-1.f, -32767},     {1.5f, 32767}, {-7.f, -32767},
-                 {0.5f, 16383},     {-0.5f, -16383},    {0.99999f, 32766},  {-0.00002f, 0}};
+                 {0.5f, 16383},     {-0.5f, -16383},    {0.99999f, 32766},  {-0.00002f, 0},
+                 // just below 1/32767: in single precision the product would round up to 1
+                 {3.0518509447574615e-05f, 0}, {-3.0518509447574615e-05f, 0}};
     for (const auto& c : cases) EXPECT_EQ(sfx::to_pcm16(c.x), c.v) << c.x;
 }
 
