@@ -2,6 +2,7 @@
 // keys reach the same actions (Enter packs or extracts, Escape cancels or
 // goes back).
 #include "app/state.h"
+#include "sfx/sfx.h"
 #include "store/logger.h"
 
 namespace app {
@@ -61,7 +62,7 @@ void click(std::int32_t id) {
             if (S->staged.empty() || S->mode != kStage) break;
             std::vector<std::string> items;
             items.swap(S->staged);
-            // Sound 3 (volume 0.6) once sounds are in.
+            sfx::play(sfx::Sound::whoosh, 0.6f);
             pack_now(items, "");
             break;
         }

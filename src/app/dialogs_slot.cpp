@@ -6,6 +6,7 @@
 #include "app/env.h"
 #include "app/state.h"
 #include "packer/formats.h"
+#include "sfx/sfx.h"
 #include "store/logger.h"
 #include "store/paths.h"
 
@@ -59,7 +60,7 @@ void save_answer(const std::string& chosen) {
         logger::warn("Name vergeben, gespeichert als " + output);
         set_toast(base_name(output));
     }
-    // Sound 3 (volume 0.6) once sounds are in.
+    sfx::play(sfx::Sound::whoosh, 0.6f);
     pack_now(items, output);
 }
 

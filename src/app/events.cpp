@@ -4,6 +4,7 @@
 
 #include "app/layout.h"
 #include "app/state.h"
+#include "sfx/sfx.h"
 #include "store/logger.h"
 
 namespace app {
@@ -52,7 +53,7 @@ void on_mouse_down(const SDL_MouseButtonEvent& e) {
     if (v == &S->pet) {
         if (e.button == SDL_BUTTON_RIGHT) {
             show_main();
-            // Sound 2 (volume 0.5, pitch 1.1) once sounds are in.
+            sfx::play(sfx::Sound::pop, 0.5f, 1.1f);
         } else if (e.button == SDL_BUTTON_LEFT && bunny::on_belly(S->pet_input, v->mouse_x, v->mouse_y)) {
             giggle();
         }
@@ -163,7 +164,7 @@ void on_drop(const SDL_DropEvent& e) {
         case SDL_EVENT_DROP_BEGIN:
         case SDL_EVENT_DROP_POSITION:
             if (!v) return;
-            // Sound 7 (volume 0.5) when a drag enters, once sounds are in.
+            if (e.type == SDL_EVENT_DROP_BEGIN) sfx::play(sfx::Sound::hover, 0.5f);
             if (e.type == SDL_EVENT_DROP_BEGIN) S->dropped.clear();
             S->drag_over = true;
             S->drop_view = v;
@@ -187,7 +188,7 @@ void on_drop(const SDL_DropEvent& e) {
                 logger::info("Auftrag laeuft, Ablage nicht uebernommen");
                 break;
             }
-            // Sound 3 (volume 0.6) once sounds are in.
+            sfx::play(sfx::Sound::whoosh, 0.6f);
             S->browse_path.clear();
             S->overlay = 0;
             if (S->mode != kStage) S->staged.clear();
@@ -205,7 +206,7 @@ void giggle() {
     S->last_input_at = S->now;
     if (S->now - S->giggle_at < 0.9f) return;
     S->giggle_at = S->now;
-    // Sound 10 at volume 0.8, pitch 1.05 + 0.1 sin(7 now), once sounds are in.
+    sfx::play(sfx::Sound::giggle, 0.8f, 1.05f + 0.1f * std::sin(7.f * S->now));
 }
 
 void handle_event(const SDL_Event& e) {

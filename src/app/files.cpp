@@ -1,6 +1,7 @@
 // What dropped or chosen paths become: a stage of files to pack or an opened
 // archive; and the requests that turn them into tasks.
 #include "app/state.h"
+#include "sfx/sfx.h"
 #include "store/logger.h"
 #include "writers/sink.h"
 
@@ -77,7 +78,7 @@ void open_browse(const std::string& path) {
     S->browse_error.clear();
     S->mode = kBrowse;
     S->react_at = S->now;
-    // Sound 2 (volume 0.7, pitch 0.9) once sounds are in.
+    sfx::play(sfx::Sound::pop, 0.7f, 0.9f);
     Task t;
     t.kind = kTaskList;
     t.inputs = {path};

@@ -5,6 +5,7 @@
 
 #include "app/state.h"
 #include "i18n/i18n.h"
+#include "sfx/sfx.h"
 #include "store/logger.h"
 #include "writers/sink.h"
 
@@ -96,7 +97,7 @@ void award_xp(const packer::Result& r) {
     logger::info("XP +" + std::to_string(gain) + " = " + std::to_string(S->settings.xp));
     if (after > before) {
         S->levelup_at = S->now + 0.6f;
-        // Sound 9 (volume 0.7) once sounds are in.
+        sfx::play(sfx::Sound::levelup, 0.7f);
         logger::info("Level " + std::to_string(after));
     }
 }
@@ -124,7 +125,7 @@ void on_success(const Job& job) {
 void on_failure(const Job& job) {
     const packer::Result& r = job.result;
     logger::error("Fehlgeschlagen: " + r.error + " - " + r.detail);
-    // Sound 6 (volume 0.8) once sounds are in.
+    sfx::play(sfx::Sound::oops, 0.8f);
     if (r.error == "err.password" && !S->browse_path.empty()) {
         S->browse_error = "err.password";
         focus_password(true);

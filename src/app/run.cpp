@@ -10,6 +10,7 @@
 #include "app/start.h"
 #include "app/state.h"
 #include "app/x11.h"
+#include "sfx/sfx.h"
 #include "store/logger.h"
 #include "writers/sysinfo.h"
 
@@ -268,6 +269,7 @@ void shutdown() {
     save_geometry_if_due(true);
     destroy_view(S->main);
     destroy_view(S->pet);
+    sfx::shutdown();
     SDL_Quit();
 }
 
@@ -301,10 +303,14 @@ int run(const Start& start) {
     logger::info(std::string("Videotreiber: ") + (driver ? driver : "?") +
                  ", Kerne: " + std::to_string(sysinfo::cores()));
     if (driver && std::string(driver) == "dummy") logger::warn("Kein Bildschirm erreichbar (dummy)");
+    // Without a playback device the program simply stays silent.
+    sfx::init();
+    sfx::set_enabled(S->settings.sound);
     gpu::set_text_scale(static_cast<float>(S->settings.font_pct) / 100.f);
     if (env().has_xp) S->settings.xp = env().xp;
     if (!create_pet()) {
         destroy_view(S->pet);
+        sfx::shutdown();
         SDL_Quit();
         S = nullptr;
         return 1;

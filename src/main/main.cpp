@@ -17,6 +17,7 @@
 #include "main/cli.h"
 #include "selftest/render_tools.h"
 #include "selftest/selftest.h"
+#include "sfx/sfx.h"
 #include "store/logger.h"
 #include "store/paths.h"
 #include "store/settings.h"
@@ -67,8 +68,12 @@ int main(int argc, char** argv) {
         return selftest::render_icon(argv[2], std::atoi(argv[3]));
     }
     if (first == "--render-sounds" && argc > 2) {
-        std::fprintf(stderr, "Die Klangausgabe ist in diesem Build noch nicht enthalten.\n");
-        return 1;
+        std::string why;
+        if (sfx::render_all(argv[2], &why) != 0) {
+            std::fprintf(stderr, "Fehler: Klaenge nicht geschrieben: %s\n", why.c_str());
+            return 1;
+        }
+        return 0;
     }
     if (first == "--render-figures" && argc > 2) {
         text::init();
