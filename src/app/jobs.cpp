@@ -210,8 +210,10 @@ void finish_job_if_done(float x, float y) {
         }
         S->mode = kDone;
         S->react_at = S->now;
-        // Particles around (x, y), confetti for a pack and sounds 4 and 5
-        // join with the scene's effects.
+        sfx::play(sfx::Sound::ding, 0.8f);
+        sfx::play(sfx::Sound::sparkle, 0.7f);
+        // Particles around (x, y) and confetti for a pack join with the
+        // scene's effects.
     } else if (r.cancelled) {
         logger::info("Abgebrochen");
         S->queue.clear();
