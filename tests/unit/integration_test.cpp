@@ -243,21 +243,40 @@ TEST(Integration, FailedInstallLeavesNothingHalfDone) {
     }
 }
 
-// A read-only data folder: a clear error and nothing written.
-TEST(Integration, ReadOnlyDataFolder) {
-    TempDir t;
-    const std::string share = t / "home/.local/share";
-    fs::create_directories(share);
-    if (::geteuid() != 0 || ::mount("tmpfs", share.c_str(), "tmpfs", MS_RDONLY, "size=1m") != 0)
-        GTEST_SKIP() << "needs root for a read-only mount";
-    const integration::Report r = integration::install("/opt/prog", t / "home");
-    const std::set<std::string> left = files_below(share);
-    ::umount2(share.c_str(), MNT_DETACH);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error.rfind("kann nicht schreiben: " + share + "/caja-python/extensions/hoppelkiste.py", 0), 0u)
-        << r.error;
-    EXPECT_NE(r.error.find("Read-only"), std::string::npos) << r.error;
-    EXPECT_TRUE(left.empty());
+// A read-only or full data folder: a clear error, and neither a menu file nor
+// a temporary is left.
+TEST(Integration, UnwritableDataFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a tmpfs mount";
+    struct Case {
+        const char* what;
+        unsigned long flags;
+        const char* error_start;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"read-only", MS_RDONLY, "kann nicht schreiben: ", "Read-only"},
+        {"full", 0, "Schreibfehler: ", "No space"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        const std::string share = t / "home/.local/share";
+        fs::create_directories(share);
+        ASSERT_EQ(::mount("tmpfs", share.c_str(), "tmpfs", c.flags, "size=64k"), 0);
+        if (!(c.flags & MS_RDONLY)) {
+            std::ofstream fill(share + "/fuellung", std::ios::binary);
+            const std::string block(4096, 'x');
+            for (int i = 0; i < 64 && fill; ++i) fill << block;
+        }
+        const integration::Report r = integration::install("/opt/prog", t / "home");
+        std::set<std::string> left = files_below(share);
+        ::umount2(share.c_str(), MNT_DETACH);
+        left.erase("fuellung");
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error.rfind(c.error_start + share + "/caja-python/extensions/hoppelkiste.py", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+        EXPECT_EQ(left, std::set<std::string>{});
+    }
 }
 
 // Without a usable home nothing is written into the working folder; inside a
