@@ -13,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,12 +80,10 @@ std::set<std::string> files_below(const std::string& root) {
 
 // The value of the first line starting with `key` + "=" in `text`.
 std::string value_of(const std::string& text, const std::string& key) {
-    const std::string at = key + "=";
-    std::size_t pos = text.rfind("\n" + at) != std::string::npos ? text.find("\n" + at) + 1 : std::string::npos;
-    if (text.compare(0, at.size(), at) == 0) pos = 0;
-    if (pos == std::string::npos) return std::string();
-    const std::size_t end = text.find('\n', pos);
-    return text.substr(pos + at.size(), end - pos - at.size());
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
+    return std::string();
 }
 
 std::string quoted_sh(const std::string& s) {
@@ -112,6 +111,49 @@ std::string validate(const std::string& file) {
 }
 
 bool have(const char* tool) { return testutil::sh(std::string("command -v ") + tool) == 0; }
+
+// Loads the Caja extension against stand-ins for gi's Caja and GObject and
+// checks which entries a selection gets and what each starts.
+// argv: extension, expected program path, scratch folder.
+const char* const kCajaDriver = R"PY(
+import importlib.util, os, subprocess, sys, types
+ext, exe, tmp = sys.argv[1:4]
+gi = types.ModuleType('gi'); gi.require_version = lambda *a: None
+repo = types.ModuleType('gi.repository')
+class Item:
+    def __init__(self, **kw): self.kw = kw
+    def connect(self, sig, fn): self.fn = fn
+class Provider: pass
+class GObj: pass
+repo.Caja = types.SimpleNamespace(MenuProvider=Provider, MenuItem=Item)
+repo.GObject = types.SimpleNamespace(GObject=GObj)
+gi.repository = repo
+sys.modules.update({'gi': gi, 'gi.repository': repo})
+spec = importlib.util.spec_from_file_location('ext', ext)
+mod = importlib.util.module_from_spec(spec); spec.loader.exec_module(mod)
+started = []
+subprocess.Popen = lambda args, **kw: started.append(args)
+class F:
+    def __init__(self, p): self.p = p
+    def get_location(self):
+        return None if self.p is None else types.SimpleNamespace(get_path=lambda: self.p)
+def run(paths):
+    items = mod.HoppsaMenu().get_file_items(None, [F(p) for p in paths])
+    del started[:]
+    for it in items: it.fn()
+    return [it.kw['name'] for it in items], list(started)
+a, b, d = os.path.join(tmp, 'A b.ZIP'), os.path.join(tmp, "it's.tar.lz4"), os.path.join(tmp, 'd.zip')
+open(a, 'w').close(); open(b, 'w').close(); os.mkdir(d)
+cases = [
+    ([a, b], ['Hoppsa::pack', 'Hoppsa::here', 'Hoppsa::to'],
+     [[exe, '--pack-dialog', a, b], [exe, '--extract-here', a, b], [exe, '--extract-to', a, b]]),
+    ([a, d], ['Hoppsa::pack'], [[exe, '--pack-dialog', a, d]]),
+    ([a, None], [], []),
+]
+for paths, names, runs in cases:
+    got = run(paths)
+    if got != (names, runs): sys.exit('%r: %r' % (paths, got))
+)PY";
 
 const char* const kRecorder = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$REC_OUT\"\n";
 
@@ -162,6 +204,13 @@ TEST(Integration, AwkwardProgramPathsSurviveEveryFormat) {
                                quoted_sh(caja) + " " + quoted_sh(exe_out)),
                   0);
         EXPECT_EQ(read(exe_out), prog);
+        const std::string driver = t / "caja_driver.py";
+        testutil::write(driver, kCajaDriver);
+        fs::create_directories(t / "sel");
+        EXPECT_EQ(std::system(("python3 " + quoted_sh(driver) + " " + quoted_sh(caja) + " " + quoted_sh(prog) + " " +
+                               quoted_sh(t / "sel"))
+                                  .c_str()),
+                  0);
 
         // Shell: the pack script hands the selection over untouched.
         const std::string script = share + "nautilus/scripts/" + i18n::T("menu.pack");
