@@ -32,6 +32,8 @@ hoki_packages=(
   python3-gi gir1.2-gtk-3.0
   # independent tools for interop tests and benchmarks
   p7zip-full zip unzip libarchive-tools python3 pigz zstd xz-utils lbzip2 lz4 cpio bzip2 gzip
+  # checking the file-manager menus and the autostart entry
+  desktop-file-utils xdg-utils
   # peak-memory figures of bench/compare.sh (/usr/bin/time -v)
   time
 )

@@ -10,6 +10,7 @@
 #include "app/start.h"
 #include "app/state.h"
 #include "app/x11.h"
+#include "desktop/autostart.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
 #include "writers/sysinfo.h"
@@ -280,6 +281,7 @@ int run(const Start& start) {
     auto state = std::make_unique<State>();
     S = state.get();
     settings::load(&S->settings);
+    autostart::migrate();
     set_hints();
     // Without a screen there is nothing to show; say so on the terminal too,
     // since the log is not where someone who started us from a shell looks.

@@ -12,6 +12,7 @@
 #include "packer/formats.h"
 #include "selftest/check.h"
 #include "selftest/checks_engine.h"
+#include "selftest/checks_menu.h"
 #include "selftest/checks_names.h"
 #include "selftest/checks_pack.h"
 #include "selftest/checks_settings.h"
@@ -62,6 +63,7 @@ int selftest_main() {
     run_listing_checks(scratch);
     run_smart_checks(scratch, source);
     run_split_checks(scratch, source);
+    run_menu_checks(scratch);
     run_verify_checks(scratch);
     run_selection_checks(scratch);
     run_trash_checks(scratch);
