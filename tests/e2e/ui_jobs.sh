@@ -16,17 +16,7 @@ for tool in Xvfb xdotool xdpyinfo openbox import unzip zip 7z md5sum lbzip2; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
 done
 
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  local p
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-LOG=/dev/null
-fail() { echo "FAIL: $*"; [ -f "$LOG" ] && { echo "--- log"; cat "$LOG"; }; exit 1; }
+ui_workspace
 
 start_xvfb
 openbox --sm-disable >"$WORK/openbox.log" 2>&1 &

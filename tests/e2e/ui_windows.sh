@@ -12,16 +12,7 @@ for tool in Xvfb xdotool xwininfo xprop xdpyinfo openbox import display convert;
   command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
 done
 
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  local p
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -f "$LOG" ] && { echo "--- log"; cat "$LOG"; }; exit 1; }
+ui_workspace
 
 start_xvfb
 

@@ -27,28 +27,8 @@ using testutil::TempDir;
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
+using testutil::ScopedEnv;
 
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 // A plain environment with its home in `home`: no snap, Flatpak or AppImage.
 struct PlainEnv {

@@ -29,29 +29,8 @@ using testutil::write;
 
 namespace {
 
-// Sets (or with nullptr removes) an environment variable until destroyed.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
+using testutil::ScopedEnv;
 
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 // A small tmpfs on `dir`, unmounted when destroyed; needs root.
 class TmpfsMount {

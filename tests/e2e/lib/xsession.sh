@@ -1,5 +1,21 @@
-# Shared by the UI tests: a private X server and a scratch home for the
-# program. The caller sets WORK and PIDS and defines fail().
+# Shared by the UI tests: a scratch folder with clean-up, a private X server
+# and a scratch home for the program.
+
+LOG=/dev/null
+# Ends the test with a message and, when there is one, the program's log.
+fail() { echo "FAIL: $*"; [ -f "$LOG" ] && { echo "--- log"; cat "$LOG"; }; exit 1; }
+
+ui_workspace() {  # WORK, removed at exit after every process in PIDS ended
+  WORK=$(mktemp -d)
+  PIDS=()
+  trap ui_cleanup EXIT
+}
+ui_cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$WORK"
+}
 
 start_xvfb() {  # a free display number, an Xvfb on it, DISPLAY exported
   N=$((40 + RANDOM % 200))
