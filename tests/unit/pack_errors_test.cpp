@@ -88,7 +88,8 @@ TEST(PackErrors, RefusalsTouchNothing) {
 TEST(PackErrors, CancelMidwayLeavesNothing) {
     TempDir d;
     fs::create_directories(d / "in");
-    std::string data(6 * 1024 * 1024, '\0');
+    // Enough work that the cancel lands midway even on a busy machine.
+    std::string data(16 * 1024 * 1024, '\0');
     std::uint32_t x = 12345;
     for (auto& c : data) {
         x = x * 1664525u + 1013904223u;
@@ -96,6 +97,7 @@ TEST(PackErrors, CancelMidwayLeavesNothing) {
     }
     testutil::write(d / "in/eins.bin", data);
     testutil::write(d / "in/zwei.bin", data);
+    testutil::write(d / "in/drei.bin", data);
     fs::create_directories(d / "out");
     for (Format f : {Format::TarXz, Format::TarGz, Format::TarBz2}) {
         SCOPED_TRACE(packer::label(f));
