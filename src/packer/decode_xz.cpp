@@ -2,9 +2,11 @@
 // .lzma format (no check; the end marker or the stated size ends it).
 #include <lzma.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "packer/decode.h"
+#include "writers/sysinfo.h"
 
 namespace packer {
 
@@ -12,6 +14,8 @@ namespace {
 
 // Generous for any dictionary the tools write, but finite.
 constexpr std::uint64_t kMemLimit = std::uint64_t{1} << 30;
+// Beyond this the multithreaded decoder goes on with one thread.
+constexpr std::uint64_t kThreadingMemLimit = std::uint64_t{512} << 20;
 
 bool xz_stream(const unsigned char* p, std::size_t n) {
     return n >= 6 && std::memcmp(p, "\xFD" "7zXZ\0", 6) == 0;
@@ -38,9 +42,16 @@ public:
     bool start() {
         lzma_end(&z_);
         z_ = LZMA_STREAM_INIT;
-        const lzma_ret rc = legacy_ ? lzma_alone_decoder(&z_, kMemLimit)
-                                    : lzma_stream_decoder(&z_, kMemLimit, LZMA_TELL_UNSUPPORTED_CHECK);
-        return rc == LZMA_OK;
+        if (legacy_) return lzma_alone_decoder(&z_, kMemLimit) == LZMA_OK;
+        // Streams of several blocks (ours, and xz -T's) decode on every core;
+        // a single block stays on one thread. Checks are verified either way.
+        lzma_mt mt{};
+        mt.flags = LZMA_TELL_UNSUPPORTED_CHECK;
+        mt.threads = static_cast<std::uint32_t>(std::max(1, sysinfo::cores()));
+        mt.timeout = 0;
+        mt.memlimit_threading = kThreadingMemLimit;
+        mt.memlimit_stop = kMemLimit;
+        return lzma_stream_decoder_mt(&z_, &mt) == LZMA_OK;
     }
 
     long long read(unsigned char* out, std::size_t cap) override {

@@ -69,6 +69,9 @@ const Broken kBroken[] = {
     {"zstd cut", "zstd -q -c x.tar > a", [](std::string& s) { s.resize(s.size() - 2); }},
     {"xz check", "xz --check=crc64 -c x.tar > a", [](std::string& s) { flip(s, xz_check_end(s)); }},
     {"xz garbage after the end", "xz -c x.tar > a", [](std::string& s) { s += "PK"; }},
+    // Several blocks decode on several threads; damage in a later one counts.
+    {"xz later block of many", "xz -T2 --block-size=4096 -c x.tar > a",
+     [](std::string& s) { flip(s, s.size() * 3 / 4); }},
     {"bzip2 stream CRC", "bzip2 -c x.tar > a", [](std::string& s) { flip(s, s.size() - 2); }},
     {"bzip2 cut", "bzip2 -c x.tar > a", [](std::string& s) { s.resize(s.size() - 1); }},
 };
