@@ -57,8 +57,8 @@ bool init() {
         logger::warn(std::string("Ton: ") + SDL_GetError());
         return false;
     }
-    const SDL_AudioSpec spec{SDL_AUDIO_F32LE, 1, kRate};
-    g_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, feed, nullptr);
+    const SDL_AudioSpec format{SDL_AUDIO_F32LE, 1, kRate};
+    g_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, feed, nullptr);
     if (!g_stream) {
         logger::warn(std::string("Ton: kein Geraet (") + SDL_GetError() + ")");
         return false;

@@ -96,7 +96,7 @@ bool have(const char* tool) { return testutil::sh(std::string("command -v ") + t
 // checks which entries a selection gets and what each starts.
 // argv: extension, expected program path, scratch folder.
 const char* const kCajaDriver = R"PY(
-import importlib.util, os, subprocess, sys, types
+import os, subprocess, sys, types
 ext, exe, tmp = sys.argv[1:4]
 gi = types.ModuleType('gi'); gi.require_version = lambda *a: None
 repo = types.ModuleType('gi.repository')
@@ -109,8 +109,8 @@ repo.Caja = types.SimpleNamespace(MenuProvider=Provider, MenuItem=Item)
 repo.GObject = types.SimpleNamespace(GObject=GObj)
 gi.repository = repo
 sys.modules.update({'gi': gi, 'gi.repository': repo})
-spec = importlib.util.spec_from_file_location('ext', ext)
-mod = importlib.util.module_from_spec(spec); spec.loader.exec_module(mod)
+mod = types.ModuleType('ext')
+with open(ext) as source: exec(compile(source.read(), ext, 'exec'), mod.__dict__)
 started = []
 subprocess.Popen = lambda args, **kw: started.append(args)
 class F:
