@@ -3,7 +3,6 @@
 // goes back).
 #include "app/state.h"
 #include "sfx/sfx.h"
-#include "store/logger.h"
 
 namespace app {
 

@@ -16,8 +16,6 @@ constexpr int kScrollbarId = 17;
 // The password field's region id.
 constexpr int kPasswordId = 8;
 
-void drop_password_focus() { focus_password(false); }
-
 void on_window_event(const SDL_WindowEvent& e) {
     View* v = view_of(e.windowID);
     if (!v) return;
@@ -74,11 +72,11 @@ void on_mouse_down(const SDL_MouseButtonEvent& e) {
                 id = 0;
             }
         }
-        if (id != kPasswordId) drop_password_focus();
+        if (id != kPasswordId) focus_password(false);
         if (id > 0) return;
     }
     v->pressed = 0;
-    drop_password_focus();
+    focus_password(false);
     if (S->menu_open >= 0) {
         S->menu_open = -1;
         return;
@@ -118,7 +116,7 @@ void on_key(const SDL_KeyboardEvent& e) {
         } else if (enter) {
             click(S->mode == kStage ? 7 : 4);
         } else if (k == SDLK_ESCAPE) {
-            drop_password_focus();
+            focus_password(false);
         }
         return;
     }
@@ -164,8 +162,10 @@ void on_drop(const SDL_DropEvent& e) {
         case SDL_EVENT_DROP_BEGIN:
         case SDL_EVENT_DROP_POSITION:
             if (!v) return;
-            if (e.type == SDL_EVENT_DROP_BEGIN) sfx::play(sfx::Sound::hover, 0.5f);
-            if (e.type == SDL_EVENT_DROP_BEGIN) S->dropped.clear();
+            if (e.type == SDL_EVENT_DROP_BEGIN) {
+                sfx::play(sfx::Sound::hover, 0.5f);
+                S->dropped.clear();
+            }
             S->drag_over = true;
             S->drop_view = v;
             if (e.type == SDL_EVENT_DROP_POSITION) {

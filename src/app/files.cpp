@@ -68,7 +68,6 @@ void open_browse(const std::string& path) {
     split_parts(path, &S->browse_parts, nullptr);
     if (!S->browse_parts.empty() && S->browse_parts.front() != path) S->browse_parts.clear();
     S->listing = packer::Listing{};
-    S->list_ok = false;
     S->browse_md5.clear();
     S->browse_sha256.clear();
     S->list_loaded = false;
@@ -98,7 +97,7 @@ void extract_all(const std::vector<std::string>& archives, const std::string& ta
 }
 
 bool listing_needs_password() {
-    return S->mode == kBrowse && S->list_loaded && !S->list_ok &&
+    return S->mode == kBrowse && S->list_loaded && !S->listing.ok &&
            (S->browse_error == "err.password" || S->browse_error == "err.password_wrong");
 }
 

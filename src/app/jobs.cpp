@@ -1,7 +1,5 @@
 // The job queue: starting tasks on their own thread and collecting them
 // once their thread says it is done, without ever waiting on the engine.
-#include <algorithm>
-#include <cmath>
 
 #include "app/state.h"
 #include "i18n/i18n.h"
@@ -48,7 +46,6 @@ bool retire_replaced_job() {
 
 void copy_listing(const Job& job) {
     S->listing = job.listing;
-    S->list_ok = job.listing.ok;
     S->list_loaded = true;
     if (job.listing.ok) {
         std::vector<std::string> volumes;

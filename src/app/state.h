@@ -111,7 +111,6 @@ struct State {
     // Browse group: the opened archive.
     std::string browse_path;
     std::vector<std::string> browse_parts;
-    bool list_ok = false;
     packer::Listing listing;
     std::string browse_md5;
     std::string browse_sha256;

@@ -1,21 +1,10 @@
 #include "selftest/checks_menu.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "desktop/integration.h"
 #include "selftest/check.h"
+#include "selftest/fixtures.h"
 
 namespace selftest {
-
-namespace {
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
 
 void run_menu_checks(const std::string& scratch) {
     const std::string home = scratch + "/home";
@@ -25,12 +14,12 @@ void run_menu_checks(const std::string& scratch) {
           "Kontextmenue eintragen (" + std::to_string(in.files.size()) + " Dateien)" +
               (in.error.empty() ? "" : " " + in.error));
 
-    const std::string caja = contents(share + "/caja-python/extensions/hoppelkiste.py");
+    const std::string caja = read_file(share + "/caja-python/extensions/hoppelkiste.py");
     check(caja.find("'/opt/Test Pfad/Hoppelkiste'") != std::string::npos &&
               caja.find("--extract-here") != std::string::npos,
           "Caja-Erweiterung mit Programmpfad und Hier-entpacken");
 
-    const std::string open = contents(share + "/applications/hoppelkiste-open.desktop");
+    const std::string open = read_file(share + "/applications/hoppelkiste-open.desktop");
     check(open.find("\nExec=\"/opt/Test Pfad/Hoppelkiste\" --open %f\n") != std::string::npos &&
               open.find("\nNoDisplay=true\n") != std::string::npos,
           "Oeffnen-mit: Exec in Anfuehrungszeichen, kein Startmenue-Eintrag");

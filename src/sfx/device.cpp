@@ -31,7 +31,9 @@ std::atomic<bool> g_ready{false};
 void SDLCALL feed(void*, SDL_AudioStream* stream, int wanted, int) {
     if (wanted < 4) return;
     const auto n = static_cast<std::size_t>(wanted / 4);
-    std::vector<float> buf(n, 0.f);
+    // Only SDL's audio thread calls this: the buffer stays allocated.
+    static std::vector<float> buf;
+    buf.assign(n, 0.f);
     {
         std::lock_guard<std::mutex> lock(g_m);
         mix(g_voices, buf.data(), n);
