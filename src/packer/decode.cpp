@@ -16,10 +16,6 @@ std::uint32_t le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-bool skippable_frame(const unsigned char* p, std::size_t n) {
-    return n >= 4 && (p[0] & 0xF0) == 0x50 && p[1] == 0x2A && p[2] == 0x4D && p[3] == 0x18;
-}
-
 // The header of a legacy .lzma file carries no signature, only values that
 // must be sane: the properties byte, a dictionary size that the tools write
 // (2^n or 2^n + 2^(n-1)), an unknown or plausible size, and the range
@@ -138,6 +134,10 @@ std::unique_ptr<Decoder> make_decoder(Packing p, Source& source, std::string* er
     }
     if (error) *error = "keine Kompression";
     return nullptr;
+}
+
+bool skippable_frame(const unsigned char* p, std::size_t n) {
+    return n >= 4 && (p[0] & 0xF0) == 0x50 && p[1] == 0x2A && p[2] == 0x4D && p[3] == 0x18;
 }
 
 }  // namespace packer

@@ -17,6 +17,9 @@ class VolumeSet;
 // The compressions a tar may come in.
 enum class Packing { None, Gzip, Bzip2, Xz, Lzma, Zstd, Lz4 };
 
+// A skippable frame (zstd and LZ4 share them): 0x184D2A5? little-endian.
+bool skippable_frame(const unsigned char* p, std::size_t n);
+
 // The compression whose signature starts `head` (`n` bytes), else None.
 Packing detect_packing(const unsigned char* head, std::size_t n);
 // "TAR.GZ" and so on; "TAR" for None.

@@ -12,8 +12,7 @@ namespace packer {
 namespace {
 
 bool lz4_frame(const unsigned char* p, std::size_t n) {
-    if (n >= 4 && std::memcmp(p, "\x04\x22\x4D\x18", 4) == 0) return true;
-    return n >= 4 && (p[0] & 0xF0) == 0x50 && p[1] == 0x2A && p[2] == 0x4D && p[3] == 0x18;
+    return (n >= 4 && std::memcmp(p, "\x04\x22\x4D\x18", 4) == 0) || skippable_frame(p, n);
 }
 
 class Lz4Decoder final : public Decoder {

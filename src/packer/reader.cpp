@@ -171,10 +171,6 @@ std::uint64_t Reader::consumed() const {
     return std::min(in_->pos, in_->volumes.size());
 }
 
-std::uint64_t Reader::total() const { return in_ ? in_->volumes.size() : 0; }
-
-const std::vector<std::string>& Reader::volumes() const { return in_->volumes.paths(); }
-
 std::string Reader::label() const {
     if (in_ && in_->decoder) return packing_label(in_->packing);
     const int format = archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK;
@@ -302,7 +298,7 @@ int Reader::next_header(archive_entry** entry) {
     if (archive_entry_filetype(e) == AE_IFREG && archive_entry_size_is_set(e) && archive_entry_size(e) >= 0 &&
         archive_entry_sparse_count(e) == 0 && !archive_entry_hardlink(e)) {
         expect_.check = true;
-        expect_.name = entry_path(e);
+        expect_.entry = e;
         expect_.size = static_cast<std::uint64_t>(archive_entry_size(e));
     }
     return ARCHIVE_OK;
@@ -326,7 +322,7 @@ int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offs
         if (!expect_.check) return d;
         const std::uint64_t end = static_cast<std::uint64_t>(std::max<la_int64_t>(at, 0)) + *size;
         if (end > expect_.size) {
-            own_failure("err.damaged", expect_.name + ": Daten laenger als angegeben");
+            own_failure("err.damaged", entry_path(expect_.entry) + ": Daten laenger als angegeben");
             return ARCHIVE_FATAL;
         }
         expect_.end = std::max(expect_.end, end);
@@ -334,7 +330,7 @@ int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offs
     }
     if (d == ARCHIVE_EOF) {
         if (expect_.check && expect_.end < expect_.size) {
-            own_failure("err.damaged", expect_.name + ": Daten kuerzer als angegeben");
+            own_failure("err.damaged", entry_path(expect_.entry) + ": Daten kuerzer als angegeben");
             return ARCHIVE_FATAL;
         }
         if (expect_.check && expect_.size > 0) in_->sevenz_verified = true;

@@ -34,9 +34,6 @@ public:
     archive* get() const { return a_; }
     // Bytes taken from the archive file(s) so far (compressed bytes).
     std::uint64_t consumed() const;
-    // Sum of the sizes of all volumes.
-    std::uint64_t total() const;
-    const std::vector<std::string>& volumes() const;
     // "ZIP", "7Z", "TAR" or "TAR" with a compression suffix (".GZ" …, known
     // from the start); otherwise empty before the first header was read.
     std::string label() const;
@@ -79,7 +76,7 @@ private:
     // The current entry's declared size, checked against the data delivered.
     struct Expect {
         bool check = false;
-        std::string name;
+        archive_entry* entry = nullptr;  // named only when a check fails
         std::uint64_t size = 0;
         std::uint64_t end = 0;
     } expect_;

@@ -123,10 +123,10 @@ struct Base {
 
 enum class Step { Next, Stop };
 
-// Writes one entry; Stop with r.error (or r.cancelled) set ends the run.
+// Writes one entry (`name` is its path); Stop with r.error (or r.cancelled)
+// set ends the run.
 Step write_entry(const Job& job, const Base& base, Reader& reader, archive* writer, archive_entry* entry,
-                 bool* links_checked, Result& r) {
-    const std::string name = entry_path(entry);
+                 const std::string& name, bool* links_checked, Result& r) {
     std::string rel, why;
     if (!relative_name(name, &rel, &why)) {
         skip(r, name, why);
@@ -275,7 +275,7 @@ bool extract_all(const Job& job, const Base& base, Reader& reader, archive* writ
         if (name.empty()) continue;
         job.p.name.set(name);
         if (filter && !selected(name, wanted)) continue;
-        if (write_entry(job, base, reader, writer, entry, &links_checked, r) == Step::Stop) return false;
+        if (write_entry(job, base, reader, writer, entry, name, &links_checked, r) == Step::Stop) return false;
     }
 }
 

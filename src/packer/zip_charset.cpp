@@ -360,6 +360,16 @@ bool to_utf8(const std::string& raw, const std::string& charset, std::string* ou
     return cd && convert(cd.get(), raw, out);
 }
 
+std::vector<std::string> names_to_utf8(const std::vector<std::string>& raw, const std::string& charset) {
+    std::vector<std::string> out = raw;
+    Iconv cd = open_iconv(charset);
+    if (!cd) return out;
+    std::string converted;
+    for (std::string& name : out)
+        if (convert(cd.get(), name, &converted)) name = converted;
+    return out;
+}
+
 void set_charset_override(const std::string& name) {
     std::lock_guard<std::mutex> lock(g_override_lock);
     g_override = name;

@@ -22,6 +22,10 @@ bool known_charset(const std::string& name);
 // meaning in that code page.
 bool to_utf8(const std::string& raw, const std::string& charset, std::string* out);
 
+// Every name converted with one converter; a name that does not convert (or
+// any name, when the converter cannot be opened) keeps its bytes.
+std::vector<std::string> names_to_utf8(const std::vector<std::string>& raw, const std::string& charset);
+
 // The code page given by the user, which replaces the guess: the one set
 // here (the command line's --charset), else HOKI_ZIP_CHARSET from the
 // environment, else "". A name iconv does not know counts as not given.

@@ -113,14 +113,23 @@ void Guard::load() {
             if (!(c.flags & kFlagUtf8) && c.unicode_name.empty()) names.push_back(c.name);
         charset_ = guess_charset(names, user_locale());
     }
+    // Every name in UTF-8, converted once: the flagged ones as they are, a
+    // valid Unicode path field where there is one, else from the code page.
+    std::vector<std::string> raw;
+    raw.reserve(dir_.entries.size());
+    for (const DirEntry& c : dir_.entries) raw.push_back(c.name);
+    utf8_names_ = charset_ == "UTF-8" ? raw : names_to_utf8(raw, charset_);
+    for (std::size_t i = 0; i < dir_.entries.size(); ++i) {
+        const DirEntry& c = dir_.entries[i];
+        if (c.flags & kFlagUtf8)
+            utf8_names_[i] = c.name;
+        else if (!c.unicode_name.empty())
+            utf8_names_[i] = c.unicode_name;
+    }
 }
 
-std::string Guard::utf8_name(const DirEntry& c) const {
-    if (c.flags & kFlagUtf8) return c.name;
-    if (!c.unicode_name.empty()) return c.unicode_name;
-    std::string out;
-    if (charset_ == "UTF-8" || !to_utf8(c.name, charset_, &out)) return c.name;
-    return out;
+const std::string& Guard::utf8_name(const DirEntry& c) const {
+    return utf8_names_[static_cast<std::size_t>(&c - dir_.entries.data())];
 }
 
 // Names the entry as utf8_name does. Backslashes of MS-DOS names become

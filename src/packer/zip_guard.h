@@ -49,7 +49,7 @@ private:
     void load();
     // The entry's name in UTF-8: as stored, from its Unicode Path field, or
     // converted from the archive's code page.
-    std::string utf8_name(const DirEntry& c) const;
+    const std::string& utf8_name(const DirEntry& c) const;
     void rename(archive_entry* entry, const DirEntry& c) const;
 
     const VolumeSet& volumes_;
@@ -57,6 +57,7 @@ private:
     std::string charset_;
     bool loaded_ = false;
     Directory dir_;
+    std::vector<std::string> utf8_names_;  // the entries' names in UTF-8, by index
     std::vector<std::size_t> order_;  // directory indexes by local header offset
     std::size_t next_ = 0;           // position in order_
     std::string broken_key_;  // the directory itself is unusable
