@@ -59,23 +59,6 @@ int move_item(int from_dir, const std::string& name, int to_dir) {
     return err;
 }
 
-std::vector<std::string> names_in(int fd, int* err) {
-    std::vector<std::string> names;
-    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!d) {
-        *err = errno;
-        if (copy >= 0) ::close(copy);
-        return names;
-    }
-    errno = 0;
-    while (const dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-    }
-    ::closedir(d);
-    return names;
-}
-
 // Removes the folders made for the target, innermost first, while empty.
 void remove_made(Landing& l) {
     for (auto it = l.made.rbegin(); it != l.made.rend(); ++it) {

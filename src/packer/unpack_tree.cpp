@@ -12,6 +12,23 @@
 
 namespace packer {
 
+std::vector<std::string> names_in(int fd, int* err) {
+    std::vector<std::string> names;
+    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!d) {
+        *err = errno;
+        if (copy >= 0) ::close(copy);
+        return names;
+    }
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    return names;
+}
+
 namespace {
 
 // Removes the non-folders in `fd` and returns the names of the folders,
@@ -19,18 +36,12 @@ namespace {
 // a link between the look and the change: the tree is ours alone.
 std::vector<std::string> files_gone_folders_left(int fd, bool* ok) {
     std::vector<std::string> folders;
-    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!d) {
-        if (copy >= 0) ::close(copy);
+    int err = 0;
+    const std::vector<std::string> names = names_in(fd, &err);
+    if (err != 0) {
         *ok = false;
         return folders;
     }
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-    }
-    ::closedir(d);
     for (const auto& name : names) {
         struct stat st {};
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

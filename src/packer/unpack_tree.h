@@ -1,7 +1,14 @@
 // Removing what an extraction made, whatever permissions the archive gave it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace packer {
+
+// The names in the open folder `fd` (without "." and ".."); `err` is set to
+// the system's error number when it cannot be read.
+std::vector<std::string> names_in(int fd, int* err);
 
 // Removes everything inside the open folder `fd`. Folders are made
 // writable on the way down (an archive may have made them read-only, even
