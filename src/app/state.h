@@ -62,6 +62,31 @@ struct View {
     float shown_at = 0.f;
 };
 
+// Short-lived effects of the scene; plain values, aged and pruned by the
+// function that draws them.
+struct Particle {
+    float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+    float born = 0.f, life = 0.f, size = 0.f, hue = 0.f;
+};
+struct FlyDoc {
+    float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+    float born = 0.f, life = 0.f, spin = 0.f;
+};
+struct Heart {
+    float x = 0.f, y = 0.f, born = 0.f, life = 0.f, size = 0.f, phase = 0.f;
+};
+// Kinds: 0 flash, 1 shock ring, 2 spark, 3 dust puff, 4 flying document, 5 orbiting star.
+struct HitFx {
+    std::int32_t kind = 0;
+    float x = 0.f, y = 0.f, vx = 0.f, vy = 0.f;
+    float born = 0.f, life = 0.f, size = 0.f, angle = 0.f, spin = 0.f;
+};
+struct Confetti {
+    float x = 0.f, y = 0.f, vx = 0.f, vy = 0.f, angle = 0.f, spin = 0.f, wobble = 0.f;
+    float w = 0.f, h = 0.f, born = 0.f, life = 0.f;
+    std::int32_t colour = 0;  // 0..6
+};
+
 struct State {
     View pet;
     View main;
@@ -153,6 +178,20 @@ struct State {
     std::string ask_path;
     float snap_help_at = -1.f;
     float last_input_at = 0.f;
+    // Scene group.
+    std::vector<HitFx> hits;
+    std::vector<Confetti> confetti;
+    std::vector<Heart> pet_hearts;
+    std::vector<Heart> hearts;
+    float heart_acc = 0.f;
+    float shake_at = -10.f;
+    float hammer_at = -10.f;
+    std::int32_t hop_index = -1;
+    std::int32_t hit_a_index = -1;
+    std::int32_t hit_b_index = -1;
+    std::vector<FlyDoc> flydocs;
+    std::vector<Particle> particles;
+    float flydoc_acc = 0.f;
 };
 
 // The one application record while app::run runs, and the view being drawn.

@@ -4,10 +4,12 @@
 // by a string; every frame only copies textures and sends a little geometry.
 // All calls act on the current context (gpu::use); only the UI thread draws.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <cairo.h>
 
@@ -33,12 +35,21 @@ struct Entry {
     uint64_t last_used = 0;      // frame of the last lookup or insertion
 };
 
+// A text drawn outside the box it belongs to (see push_box).
+struct Stray {
+    std::string text;
+    float x = 0.f, y = 0.f, w = 0.f, h = 0.f;      // where the text landed
+    float bx = 0.f, by = 0.f, bw = 0.f, bh = 0.f;  // the box it had to stay in
+};
+
 // Drawing context of one renderer (one per window).
 struct Ctx {
     SDL_Renderer* renderer = nullptr;  // not owned
     SDL_Texture* dot = nullptr;        // soft round dot, owned; null if it could not be made
     uint64_t frame = 0;
     std::unordered_map<std::string, Entry> cache;
+    std::vector<std::array<float, 4>> boxes;  // pushed boxes, innermost last
+    std::vector<Stray> strays;                // of the current frame
 };
 
 // Paints one picture on a fresh, transparent ARGB32 image surface of w x h.
@@ -52,7 +63,16 @@ void destroy(Ctx* ctx);
 void use(Ctx* ctx);
 Ctx* current();
 SDL_Renderer* renderer();
+// Starts a frame: counts it for the cache and forgets the last frame's
+// boxes and strays.
 void begin_frame();
+
+// Layout check. While a box is pushed, every text drawn must lie inside the
+// innermost one (half a pixel of rounding allowed); a text that does not is
+// recorded in strays() for this frame. Boxes nest; pop_box removes the last.
+void push_box(float x, float y, float w, float h);
+void pop_box();
+const std::vector<Stray>& strays();
 
 // Global text scale (all contexts), clamped to [0.5, 3].
 void set_text_scale(float s);

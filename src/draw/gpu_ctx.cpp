@@ -78,6 +78,18 @@ Ctx* current() { return C; }
 
 SDL_Renderer* renderer() { return C ? C->renderer : nullptr; }
 
-void begin_frame() { ++C->frame; }
+void begin_frame() {
+    ++C->frame;
+    C->boxes.clear();
+    C->strays.clear();
+}
+
+void push_box(float x, float y, float w, float h) { C->boxes.push_back({x, y, w, h}); }
+
+void pop_box() {
+    if (!C->boxes.empty()) C->boxes.pop_back();
+}
+
+const std::vector<Stray>& strays() { return C->strays; }
 
 }  // namespace gpu

@@ -77,6 +77,13 @@ void text(const std::string& s, float px, bool bold, float x, float y, RGBA c, i
     if (align == 1) xl = x - e->w / 2.0f;
     else if (align == 2) xl = x - static_cast<float>(e->w);
     const SDL_FRect dst{std::roundf(xl), std::roundf(y), static_cast<float>(e->w), static_cast<float>(e->h)};
+    if (!C->boxes.empty()) {
+        const auto& b = C->boxes.back();
+        constexpr float slack = 0.5f;
+        if (dst.x < b[0] - slack || dst.y < b[1] - slack || dst.x + dst.w > b[0] + b[2] + slack ||
+            dst.y + dst.h > b[1] + b[3] + slack)
+            C->strays.push_back({s, dst.x, dst.y, dst.w, dst.h, b[0], b[1], b[2], b[3]});
+    }
     detail::set_mod(e->tex, c);
     SDL_RenderTexture(C->renderer, e->tex, nullptr, &dst);
 }

@@ -103,3 +103,26 @@ TEST_F(GpuText, EmptyTextDrawsNothingButMeasuresThePadding) {
 }
 
 }  // namespace
+
+// The layout check records a text only when it leaves the innermost box,
+// and forgets everything at the next frame.
+TEST_F(GpuText, TextsOutsideTheirBoxAreRecorded) {
+    const int w = gpu::text_w("Hase", 14.f, false);
+    ASSERT_GT(w, 0);
+    gpu::push_box(0, 0, 96, 96);
+    gpu::push_box(10, 10, static_cast<float>(w) + 4.f, 40);
+    gpu::text("Hase", 14.f, false, 12, 12, {1, 1, 1, 1}, 0);  // inside
+    gpu::text("Hase", 14.f, false, 20, 12, {1, 1, 1, 1}, 0);  // sticks out on the right
+    gpu::pop_box();
+    gpu::text("Hase", 14.f, false, 40, 12, {1, 1, 1, 1}, 0);  // inside the outer box
+    gpu::text("Hase", 14.f, false, -3, 12, {1, 1, 1, 1}, 0);  // left of the window
+    ASSERT_EQ(gpu::strays().size(), 2u);
+    EXPECT_FLOAT_EQ(gpu::strays()[0].x, 20.f);
+    EXPECT_FLOAT_EQ(gpu::strays()[0].bx, 10.f);
+    EXPECT_FLOAT_EQ(gpu::strays()[1].x, -3.f);
+    EXPECT_FLOAT_EQ(gpu::strays()[1].bw, 96.f);
+    gpu::begin_frame();
+    EXPECT_TRUE(gpu::strays().empty());
+    gpu::text("Hase", 14.f, false, -3, 12, {1, 1, 1, 1}, 0);  // no box pushed
+    EXPECT_TRUE(gpu::strays().empty());
+}
