@@ -36,6 +36,8 @@ void read_env() {
         e.has_save = true;
         e.save = v;
     }
+    e.frame_stats = std::getenv("HOKI_FRAME_STATS") != nullptr;
+    e.layout_log = std::getenv("HOKI_LAYOUT_LOG") != nullptr;
     g_env = e;
 }
 

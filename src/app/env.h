@@ -18,6 +18,8 @@ struct Env {
     std::string folder;
     bool has_save = false;      // HOKI_SAVE: the answer of the save dialog
     std::string save;
+    bool frame_stats = false;   // HOKI_FRAME_STATS: log what frames cost at the end
+    bool layout_log = false;    // HOKI_LAYOUT_LOG: log the main window's buttons when they change
 };
 
 // Reads the variables into the process-wide record.

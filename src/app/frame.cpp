@@ -115,11 +115,14 @@ void frame(View& v, float /*dt*/, bool is_pet) {
     gpu::use(v.ctx);
     gpu::begin_frame();
     v.buttons.clear();
+    // Nothing the main window writes may leave it.
+    if (!is_pet) gpu::push_box(0.f, 0.f, static_cast<float>(v.out_w), static_cast<float>(v.out_h));
     if (is_pet)
         pet_frame(v);
     else
         main_frame(v);
     SDL_RenderPresent(v.renderer);
+    if (!is_pet) report_layout(v);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -217,6 +218,13 @@ void destroy_view(View& v) {
     v.window = nullptr;
 }
 
+// CPU time of the calling thread in milliseconds.
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 void loop() {
     SDL_Cursor* pointer = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_POINTER);
     SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_DEFAULT);
@@ -251,8 +259,14 @@ void loop() {
             // The scene's centre, where the celebration starts.
             finish_job_if_done(static_cast<float>(S->main.out_w) * 0.5f, static_cast<float>(S->main.out_h) * 0.5f);
         }
+        const double pet_cpu = thread_cpu_ms();
         frame(S->pet, dt, true);
+        const double main_cpu = thread_cpu_ms();
         frame(S->main, dt, false);
+        if (env().frame_stats) {
+            if (S->pet.visible) note_frame_cost(true, main_cpu - pet_cpu);
+            if (S->main.visible) note_frame_cost(false, thread_cpu_ms() - main_cpu);
+        }
         update_cursor(pointer, arrow, pointing);
         prev = counter;
         frame_ms = SDL_GetTicks() - frame_start;
@@ -263,6 +277,7 @@ void loop() {
 }
 
 void shutdown() {
+    report_frame_costs();
     open_dialog_slot(nullptr);
     end_job();
     stop_hasher();

@@ -218,6 +218,13 @@ void giggle();
 
 // Drawing (frame.cpp).
 void frame(View& v, float dt, bool is_pet);
+// After a main-window frame: logs texts drawn outside their card, and with
+// HOKI_LAYOUT_LOG the buttons whenever they change (layout_log.cpp).
+void report_layout(const View& v);
+// With HOKI_FRAME_STATS: the CPU time of one frame, and the summary at the
+// end (frame_stats.cpp).
+void note_frame_cost(bool pet, double ms);
+void report_frame_costs();
 bool asleep();
 
 // Tasks and jobs (files.cpp, jobs.cpp, hasher.cpp, dialogs_slot.cpp, click.cpp).

@@ -1,0 +1,46 @@
+// What the main window drew where, for the log: texts that left their card
+// (always, once per text), and with HOKI_LAYOUT_LOG the registered buttons
+// in window coordinates whenever they change, so a test driving the window
+// with real mouse events can ask where a button is.
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "app/env.h"
+#include "app/state.h"
+#include "store/logger.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::size_t kMaxStrayLines = 40;
+
+std::string num(float v) { return std::to_string(static_cast<long>(std::lround(v))); }
+
+}  // namespace
+
+void report_layout(const View& v) {
+    static std::set<std::string> reported;
+    for (const gpu::Stray& s : gpu::strays()) {
+        if (reported.size() >= kMaxStrayLines || !reported.insert(s.text).second) continue;
+        logger::warn("Text ausserhalb seiner Karte: \"" + s.text + "\" bei " + num(s.x) + "," + num(s.y) + " " +
+                     num(s.w) + "x" + num(s.h) + ", Karte " + num(s.bx) + "," + num(s.by) + " " + num(s.bw) + "x" +
+                     num(s.bh));
+    }
+    if (!env().layout_log) return;
+    static std::string last;
+    const float d = v.density > 0.f ? v.density : 1.f;
+    std::string line = "Knoepfe " + std::to_string(S->mode) + ":";
+    for (const Button& b : v.buttons) {
+        line += ' ';
+        line += std::to_string(b.id);
+        line += '@';
+        line += num(b.x / d) + ',' + num(b.y / d) + ',' + num(b.w / d) + ',' + num(b.h / d);
+    }
+    if (line == last) return;
+    last = line;
+    logger::info(line);
+}
+
+}  // namespace app
