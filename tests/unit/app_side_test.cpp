@@ -116,22 +116,26 @@ TEST_F(AppSideDraw, EverythingStaysInside) {
     }
 }
 
-TEST_F(AppSideDraw, EveryLanguageAtTheSmallestWindowAndLargestText) {
+TEST_F(AppSideDraw, EveryLanguageAtTheSmallestHeightAndLargestText) {
     gpu::set_text_scale(2.f);
-    resize(900, 640);
-    for (int i = 0; i < i18n::count(); ++i) {
-        language(i18n::code_at(i));
-        stage(true);
-        draw(false, std::string(i18n::code_at(i)) + " stage");
-        browse_big();
-        draw(true, std::string(i18n::code_at(i)) + " browse");
-        // The states a listing passes through.
-        st().list_loaded = false;
-        draw(true, std::string(i18n::code_at(i)) + " loading");
-        st().list_loaded = true;
-        st().listing.ok = false;
-        st().browse_error = "err.password";
-        draw(true, std::string(i18n::code_at(i)) + " failed");
+    // The smallest main window, and a wide one whose unit follows the height.
+    for (const auto& [w, h] : {std::pair{900, 640}, std::pair{2400, 640}}) {
+        resize(w, h);
+        for (int i = 0; i < i18n::count(); ++i) {
+            language(i18n::code_at(i));
+            const std::string what = std::string(i18n::code_at(i)) + " " + std::to_string(w);
+            stage(true);
+            draw(false, what + " stage");
+            browse_big();
+            draw(true, what + " browse");
+            // The states a listing passes through.
+            st().list_loaded = false;
+            draw(true, what + " loading");
+            st().list_loaded = true;
+            st().listing.ok = false;
+            st().browse_error = "err.password";
+            draw(true, what + " failed");
+        }
     }
 }
 
