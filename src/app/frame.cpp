@@ -6,6 +6,7 @@
 #include "app/env.h"
 #include "app/layout.h"
 #include "app/state.h"
+#include "app/widgets.h"
 #include "app/x11.h"
 
 namespace app {
@@ -95,8 +96,9 @@ void main_frame(View& v) {
     const float h = 0.5f * std::sin(0.6f * S->now) + 0.5f;
     gpu::dot(0.11f * ow, 0.15f * oh, (0.4f * h + 2.2f) * std::max(18.f, 0.055f * oh),
              {1.f, 0.8f, 0.f, 0.04f * h + 0.05f});
-    // Side panel or scene, confetti, experience bar, menu bar, overlay and
-    // menu drop-down are drawn here in this order once they exist.
+    if (S->mode == kStage || S->mode == kBrowse) draw_side(S->mode == kBrowse);
+    // Scene, confetti, experience bar, menu bar, overlay and menu drop-down
+    // are drawn here in this order once they exist.
     draw_toast(v);
 }
 
