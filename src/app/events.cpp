@@ -4,6 +4,7 @@
 
 #include "app/layout.h"
 #include "app/state.h"
+#include "app/widgets.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
 
@@ -114,7 +115,10 @@ void on_key(const SDL_KeyboardEvent& e) {
         if (k == SDLK_BACKSPACE) {
             layout::pop_utf8(S->password);
         } else if (enter) {
-            click(S->mode == kStage ? 7 : 4);
+            // The same check as the drawn button: a disabled Pack or Extract
+            // is not reachable through the keyboard either.
+            const int id = S->mode == kStage ? 7 : 4;
+            if (button_enabled(id)) click(id);
         } else if (k == SDLK_ESCAPE) {
             focus_password(false);
         }
@@ -148,9 +152,9 @@ void on_key(const SDL_KeyboardEvent& e) {
             break;
         default:
             if (!enter || S->overlay != 0 || S->menu_open >= 0) break;
-            if (S->mode == kStage)
+            if (S->mode == kStage && button_enabled(7))
                 click(7);
-            else if (S->mode == kBrowse && S->list_loaded)
+            else if (S->mode == kBrowse && button_enabled(4))
                 click(4);
             break;
     }

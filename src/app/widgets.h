@@ -19,6 +19,8 @@ inline constexpr gpu::RGBA kPink{1.f, 0.38f, 0.66f, 1.f};
 inline constexpr gpu::RGBA kViolet{0.58f, 0.4f, 1.f, 1.f};
 inline constexpr gpu::RGBA kTeal{0.2f, 0.88f, 0.82f, 1.f};
 
+// The split sizes by `split` setting (kSplitSizes) live in app/tasks.h.
+
 // One line of a file list (the stage and the browse list).
 struct Row {
     std::string name;

@@ -1,0 +1,98 @@
+// A main window without a display for the panel tests: the application
+// record, a software renderer on a memory surface, the embedded fonts, and a
+// private configuration folder for the settings the buttons save.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include "app/state.h"
+#include "draw/gpu.h"
+#include "draw/text.h"
+#include "i18n/i18n.h"
+#include "test_util.h"
+
+namespace sidetest {
+
+class AppSide : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = std::make_unique<testutil::TempDir>();
+        env_home_ = std::make_unique<testutil::ScopedEnv>("HOME", home_->path().c_str());
+        env_conf_ = std::make_unique<testutil::ScopedEnv>("XDG_CONFIG_HOME", (*home_ / "conf").c_str());
+        env_browser_ = std::make_unique<testutil::ScopedEnv>("HOKI_NO_BROWSER", "1");
+        st_ = std::make_unique<app::State>();
+        app::S = st_.get();
+        app::V = st_->cur = &st_->main;
+        if (!text::init()) GTEST_SKIP() << "fonts not available";
+        language("en");
+        resize(1000, 700);
+    }
+
+    void TearDown() override {
+        app::stop_hasher();
+        release();
+        gpu::set_text_scale(1.f);
+        language("en");
+        app::S = nullptr;
+        app::V = nullptr;
+        st_.reset();
+    }
+
+    // A fresh window of w x h render pixels with the main window's layout unit.
+    void resize(int w, int h) {
+        release();
+        surf_ = SDL_CreateSurface(w, h, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surf_, nullptr) << SDL_GetError();
+        ren_ = SDL_CreateSoftwareRenderer(surf_);
+        ASSERT_NE(ren_, nullptr) << SDL_GetError();
+        ctx_ = gpu::create(ren_);
+        ASSERT_NE(ctx_, nullptr);
+        gpu::use(ctx_);
+        app::View& v = st_->main;
+        v.renderer = ren_;
+        v.ctx = ctx_;
+        v.out_w = w;
+        v.out_h = h;
+        v.ui = std::min(static_cast<float>(h) / 820.f, static_cast<float>(w) / 1280.f);
+        begin();
+    }
+
+    // What the run loop does at the start of a frame.
+    void begin() {
+        app::View& v = st_->main;
+        gpu::begin_frame();
+        v.buttons.clear();
+    }
+
+    static void language(const char* code) {
+        i18n::set_language(code);
+        text::set_language(code);
+    }
+
+    app::State& st() { return *st_; }
+
+private:
+    void release() {
+        if (ctx_) gpu::destroy(ctx_);
+        ctx_ = nullptr;
+        gpu::use(nullptr);
+        if (ren_) SDL_DestroyRenderer(ren_);
+        ren_ = nullptr;
+        if (surf_) SDL_DestroySurface(surf_);
+        surf_ = nullptr;
+        if (st_) st_->main.renderer = nullptr, st_->main.ctx = nullptr;
+    }
+
+    std::unique_ptr<testutil::TempDir> home_;
+    std::unique_ptr<testutil::ScopedEnv> env_home_, env_conf_, env_browser_;
+    std::unique_ptr<app::State> st_;
+    SDL_Surface* surf_ = nullptr;
+    SDL_Renderer* ren_ = nullptr;
+    gpu::Ctx* ctx_ = nullptr;
+};
+
+}  // namespace sidetest
