@@ -94,7 +94,7 @@ void main_frame(View& v, float dt) {
     // Night blue under the landscape painting.
     SDL_SetRenderDrawColor(v.renderer, 18, 20, 42, 255);
     SDL_RenderClear(v.renderer);
-    draw_backdrop(v);
+    draw_backdrop(v, S->mode != kStage && S->mode != kBrowse);
     const float h = 0.5f * std::sin(0.6f * S->now) + 0.5f;
     gpu::dot(0.11f * ow, 0.15f * oh, (0.4f * h + 2.2f) * std::max(18.f, 0.055f * oh),
              {1.f, 0.8f, 0.f, 0.04f * h + 0.05f});

@@ -3,11 +3,13 @@
 // depends only on its size (its generator has a fixed seed).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 
 #include "app/scene.h"
 #include "app/state.h"
+#include "draw/cairo_util.h"
 
 namespace app {
 
@@ -168,35 +170,66 @@ void paint_landscape(cairo_t* cr, int w, int h) {
 
 namespace {
 
-// The size the painting was last made for, and the output size and when it
-// last changed.
-int g_paint_w = 0;
-int g_paint_h = 0;
-int g_seen_w = 0;
-int g_seen_h = 0;
-float g_seen_at = 0.f;
+// Whether this frame's backdrop holds the scene's zone card.
+bool g_zone_baked = false;
 
 // A resize drags the window through many sizes; painting each would cost a
 // frame or more apiece.
 constexpr float kSettle = 0.25f;
 
+// The landscape with the scene's zone card over it, laid out as the scene
+// lays it out in a window of this size at text scale `scale`.
+void paint_with_zone(cairo_t* cr, int w, int h, float scale) {
+    paint_landscape(cr, w, h);
+    const float W = static_cast<float>(w), H = static_cast<float>(h);
+    const float U = std::min(H / 820.f, W / 1280.f);
+    const SceneLayout L = scene_layout(W, H, U, scale);
+    const double cw = std::floor(L.zw), ch = std::floor(L.zh);
+    if (cw < 2 || ch < 2) return;
+    cairo_save(cr);
+    cairo_translate(cr, std::round(L.zx), std::round(L.hh));
+    const double r = kZoneRadius * U;
+    cairo_util::round_rect(cr, 0.5, 0.5, cw - 1.0, ch - 1.0, r);
+    cairo_util::set_color(cr, {0.07f, 0.07f, 0.15f, kZoneAlpha});
+    cairo_fill_preserve(cr);
+    cairo_util::set_vgrad(cr, 0.0, ch, cairo_util::white(0.075f), cairo_util::white(0.035f));
+    cairo_fill_preserve(cr);
+    cairo_util::set_color(cr, cairo_util::white(0.1f));
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
-void draw_backdrop(View& v) {
-    static const std::string key = "bg-landscape";
-    static const gpu::Painter painter = paint_landscape;
+void draw_backdrop(View& v, bool with_zone) {
+    static const std::string plain_key = "bg-landscape";
+    static const gpu::Painter plain = paint_landscape;
+    g_zone_baked = false;
     const int w = v.out_w, h = v.out_h;
     if (w <= 0 || h <= 0) return;
-    if (w != g_seen_w || h != g_seen_h) {
-        g_seen_w = w;
-        g_seen_h = h;
-        g_seen_at = S->now;
+    if (w != v.bg_seen_w || h != v.bg_seen_h) {
+        v.bg_seen_w = w;
+        v.bg_seen_h = h;
+        v.bg_seen_at = S->now;
     }
-    if (g_paint_w <= 0 || S->now - g_seen_at >= kSettle) {
-        g_paint_w = w;
-        g_paint_h = h;
+    if (v.bg_w <= 0 || S->now - v.bg_seen_at >= kSettle) {
+        v.bg_w = w;
+        v.bg_h = h;
     }
-    const gpu::Entry* e = gpu::shape_entry(key, g_paint_w, g_paint_h, painter);
+    const gpu::Entry* e = nullptr;
+    if (with_zone) {
+        // The zone card is the largest blended picture of the scene; inside
+        // the opaque backdrop it costs nothing extra per frame.
+        const float scale = gpu::text_scale();
+        char key[48];
+        std::snprintf(key, sizeof key, "bg-zone|%d", static_cast<int>(std::lround(scale * 100.f)));
+        e = gpu::shape_entry(key, v.bg_w, v.bg_h,
+                             [scale](cairo_t* cr, int pw, int ph) { paint_with_zone(cr, pw, ph, scale); });
+        g_zone_baked = e != nullptr;
+    } else {
+        e = gpu::shape_entry(plain_key, v.bg_w, v.bg_h, plain);
+    }
     if (!e || !e->tex) return;
     // The painting is opaque: copied without blending, which a software
     // renderer does several times faster than a blended (or rotated) copy.
@@ -204,5 +237,7 @@ void draw_backdrop(View& v) {
     const SDL_FRect dst{0.f, 0.f, static_cast<float>(w), static_cast<float>(h)};
     SDL_RenderTexture(gpu::renderer(), e->tex, nullptr, &dst);
 }
+
+bool zone_in_backdrop() { return g_zone_baked; }
 
 }  // namespace app

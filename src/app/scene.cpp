@@ -29,11 +29,11 @@ Figure choose_figure(bool drag) {
 void draw_zone(const SceneLayout& L, bool drag) {
     const float U = V->ui;
     const float now = S->now;
-    card({L.zx, L.hh, L.zw, L.zh}, "zone", 0.3f);
+    if (!zone_in_backdrop()) card({L.zx, L.hh, L.zw, L.zh}, "zone", kZoneAlpha);
     const float alpha = drag ? 1.f : 0.7f;
     const float base = 0.04f * now;
     const float dash_phase = drag ? 220.f * now : (S->mode == kBusy ? 140.f * now : 26.f * now);
-    gpu::dashed_round_rect(L.zx, L.hh, L.zw, L.zh, 22.f * U, (drag ? 3.5f : 2.4f) * U, 16.f * U, 11.f * U,
+    gpu::dashed_round_rect(L.zx, L.hh, L.zw, L.zh, kZoneRadius * U, (drag ? 3.5f : 2.4f) * U, 16.f * U, 11.f * U,
                            dash_phase, [base, alpha](float t) {
                                gpu::RGBA c = spectrum(base + t);
                                c.a = alpha;

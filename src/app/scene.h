@@ -31,10 +31,15 @@ SceneLayout scene_layout(float out_w, float out_h, float U, float T);
 // The texts and buttons below the zone's top for the current mode; drag:
 // files are being dragged over the main window.
 void draw_status(const SceneLayout& L, bool drag);
-// The landscape painting over the whole window. While the window is being
-// resized the last painting is stretched; it is repainted once the size
-// has settled.
-void draw_backdrop(View& v);
+// The drop zone's card: corner radius in layout units and fill alpha.
+inline constexpr float kZoneRadius = 22.f;
+inline constexpr float kZoneAlpha = 0.3f;
+// The landscape painting over the whole window, with the scene's zone card
+// painted into it when with_zone is set. While the window is being resized
+// the last painting is stretched; it is repainted once the size has settled.
+void draw_backdrop(View& v, bool with_zone);
+// True when this frame's backdrop already holds the zone card.
+bool zone_in_backdrop();
 // Turns an idle pose into the giggle or the sleep pose.
 void apply_giggle(bunny::Input& in);
 // Three rising sleep letters above a sleeping figure.

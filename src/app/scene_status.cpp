@@ -36,6 +36,8 @@ std::string done_detail(const DoneFacts& f) {
 namespace {
 
 constexpr float kButtonText = 14.5f;
+// How much taller than gpu::text_h a drawn line can be.
+constexpr float kTallLine = 1.7f;
 
 // Shortening a text that does not fit measures it several times; a slot
 // remembers its last answer for as long as the question stays the same.
@@ -182,7 +184,12 @@ void done_block(const SceneLayout& L, float yt, float phase) {
     const bool pack = !S->res_unpack;
     const float cw = std::max(0.f, std::min(700.f * U, L.zw - 40.f * U));
     const float top = yt - scaled(36.f);
-    const float bottom = yt + scaled(pack ? 130.f : 60.f);
+    // The card ends below its last line also where a script's glyphs stand
+    // taller than the line height (Arabic, Myanmar: about 1.6 times).
+    const float last_y = yt + scaled(pack ? 106.f : 34.f);
+    const float last_px = (pack ? 12.5f : 14.5f) * U;
+    const float bottom = std::max(yt + scaled(pack ? 130.f : 60.f),
+                                  last_y + kTallLine * static_cast<float>(gpu::text_h(last_px)) + 4.f * U);
     const Box box{L.cx - cw / 2.f, top, cw, bottom - top};
     card(box, "done-bg", 0.62f);
     // The card is narrower than the zone: its texts keep to the card.

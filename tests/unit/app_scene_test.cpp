@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,67 +18,31 @@
 #include "draw/gpu.h"
 #include "draw/text.h"
 #include "i18n/i18n.h"
+#include "app_side_fixture.h"
 
 namespace {
 
-// A State with a main view drawing into a software renderer of w x h.
-class Scene : public ::testing::Test {
+// The main window of the panel tests, visible, at the minimum window size.
+class Scene : public sidetest::AppSide {
 protected:
-    void SetUp() override { open(900, 640); }
-
-    void TearDown() override {
-        close();
-        gpu::set_text_scale(1.f);
-        i18n::set_language("en");
+    void SetUp() override {
+        AppSide::SetUp();
+        if (IsSkipped()) return;
+        st().main.visible = true;
+        open(900, 640);
     }
 
-    void open(int w, int h) {
-        close();
-        state_ = std::make_unique<app::State>();
-        app::S = state_.get();
-        surf_ = SDL_CreateSurface(w, h, SDL_PIXELFORMAT_ARGB8888);
-        ASSERT_NE(surf_, nullptr) << SDL_GetError();
-        ren_ = SDL_CreateSoftwareRenderer(surf_);
-        ASSERT_NE(ren_, nullptr) << SDL_GetError();
-        app::View& v = state_->main;
-        v.renderer = ren_;
-        v.ctx = gpu::create(ren_);
-        ASSERT_NE(v.ctx, nullptr);
-        v.out_w = w;
-        v.out_h = h;
-        v.ui = std::min(static_cast<float>(h) / 820.f, static_cast<float>(w) / 1280.f);
-        v.visible = true;
-        app::V = state_->cur = &v;
-        gpu::use(v.ctx);
-        gpu::begin_frame();
-    }
-
-    void close() {
-        if (state_ && state_->main.ctx) gpu::destroy(state_->main.ctx);
-        gpu::use(nullptr);
-        if (ren_) SDL_DestroyRenderer(ren_);
-        if (surf_) SDL_DestroySurface(surf_);
-        ren_ = nullptr;
-        surf_ = nullptr;
-        state_.reset();
-        app::S = nullptr;
-        app::V = nullptr;
-    }
+    void open(int w, int h) { resize(w, h); }
 
     // One frame of the main window as the run loop draws it outside Stage and Browse.
     void frame(float dt) {
         app::S->now += dt;
         app::S->dt = dt;
-        gpu::begin_frame();
-        app::V->buttons.clear();
-        app::draw_backdrop(*app::V);
+        begin();
+        app::draw_backdrop(*app::V, true);
         app::draw_scene(dt);
         app::draw_confetti(dt);
     }
-
-    std::unique_ptr<app::State> state_;
-    SDL_Surface* surf_ = nullptr;
-    SDL_Renderer* ren_ = nullptr;
 };
 
 bool same(gpu::RGBA a, gpu::RGBA b, float eps) {
@@ -314,15 +278,13 @@ const char* name_of(Mode m) {
 }
 
 TEST_F(Scene, EveryTextStaysInItsBox) {
-    if (!text::init()) GTEST_SKIP() << "fonts not available";
     const Mode modes[] = {Mode::Idle,     Mode::Drag,       Mode::BusyPack,      Mode::BusyUnpack,
                           Mode::DonePack, Mode::DoneUnpack, Mode::DoneCancelled, Mode::Failed};
     const int sizes[][2] = {{900, 640}, {1500, 900}};
     for (const auto& size : sizes) {
         open(size[0], size[1]);
         for (const char* lang : {"de", "ar", "ja", "hi"}) {
-            i18n::set_language(lang);
-            text::set_language(lang);
+            language(lang);
             for (float scale : {1.f, 2.f}) {
                 gpu::set_text_scale(scale);
                 for (Mode m : modes) {
@@ -346,7 +308,6 @@ TEST_F(Scene, EveryTextStaysInItsBox) {
             }
         }
     }
-    text::set_language("en");
 }
 
 TEST_F(Scene, JobEndsWithCelebration) {
@@ -369,6 +330,76 @@ TEST_F(Scene, JobEndsWithCelebration) {
     for (int i = 0; i < 120; ++i) frame(0.05f);
     EXPECT_TRUE(app::S->particles.empty());
     EXPECT_TRUE(app::S->confetti.empty());
+}
+
+
+// The landscape is not repainted for every size a resize passes through,
+// and the scene's zone card comes with it.
+TEST_F(Scene, BackdropWaitsForTheSizeToSettle) {
+    auto has = [](const char* key) { return gpu::current()->cache.count(key) == 1; };
+    app::S->now = 100.f;
+    begin();
+    app::draw_backdrop(*app::V, true);
+    EXPECT_TRUE(app::zone_in_backdrop());
+    EXPECT_TRUE(has("S900x640|bg-zone|100"));
+    begin();
+    app::draw_backdrop(*app::V, false);
+    EXPECT_FALSE(app::zone_in_backdrop());
+    EXPECT_TRUE(has("S900x640|bg-landscape"));
+    // The window grows: the old painting is stretched until the size has
+    // stayed put for a quarter of a second.
+    app::V->out_w = 1000;
+    for (int i = 0; i < 3; ++i) {
+        app::S->now += 0.05f;
+        begin();
+        app::draw_backdrop(*app::V, true);
+    }
+    EXPECT_FALSE(has("S1000x640|bg-zone|100"));
+    app::S->now += 0.3f;
+    begin();
+    app::draw_backdrop(*app::V, true);
+    EXPECT_TRUE(has("S1000x640|bg-zone|100"));
+}
+
+double cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The packing scene in full swing, then the end of the job with its
+// celebration: on the software renderer a frame stays cheap throughout.
+TEST_F(Scene, FramesStayCheap) {
+#ifndef NDEBUG
+    GTEST_SKIP() << "timing needs an optimised build";
+#endif
+    language("de");
+    enter(Mode::BusyPack);
+    app::S->pile_count = 14;
+    auto timed_frame = [&](float dt) {
+        const double a = cpu_ms();
+        frame(dt);
+        SDL_FlushRenderer(gpu::renderer());
+        return cpu_ms() - a;
+    };
+    for (int i = 0; i < 20; ++i) timed_frame(1.f / 60.f);  // paintings made
+    std::vector<double> busy;
+    for (int i = 0; i < 300; ++i) {
+        app::S->job->progress.files = i * 7;
+        app::S->progress_shown = static_cast<float>(i) / 300.f;
+        busy.push_back(timed_frame(1.f / 60.f));
+    }
+    std::sort(busy.begin(), busy.end());
+    EXPECT_LE(busy[busy.size() * 95 / 100], 8.0);
+    EXPECT_LE(app::S->hits.size(), 600u);
+
+    app::S->job->result.ok = true;
+    app::S->queue.clear();
+    app::S->job->done = true;
+    double worst = 0.0;
+    for (int i = 0; i < 60; ++i) worst = std::max(worst, timed_frame(1.f / 60.f));
+    EXPECT_EQ(app::S->mode, app::kDone);
+    EXPECT_LE(worst, 16.0);
 }
 
 }  // namespace
