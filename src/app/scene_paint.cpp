@@ -1,25 +1,14 @@
 // Small paintings of the scene: the heart, the copy icon of the checksum
 // lines and the confetti pieces.
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "app/scene.h"
 #include "app/scene_paint.h"
+#include "draw/cairo_util.h"
 
 namespace app {
 
 namespace {
-
-void round_rect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::max(0.0, std::min(r, std::min(w, h) / 2));
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
 
 constexpr double kConfettiColours[7][3] = {
     {1, 0.45, 0.7}, {0.25, 0.88, 0.82}, {1, 0.85, 0.35}, {0.62, 0.45, 1},
@@ -49,8 +38,8 @@ void paint_heart(cairo_t* cr, int w, int h) {
 
 void paint_copy(cairo_t* cr, int w, int h) {
     const double W = w, H = h;
-    round_rect(cr, 0.3 * W, 0.3 * H, 0.5 * W, 0.55 * H, 0.08 * W);
-    round_rect(cr, 0.16 * W, 0.12 * H, 0.5 * W, 0.55 * H, 0.08 * W);
+    cairo_util::round_rect(cr, 0.3 * W, 0.3 * H, 0.5 * W, 0.55 * H, 0.08 * W);
+    cairo_util::round_rect(cr, 0.16 * W, 0.12 * H, 0.5 * W, 0.55 * H, 0.08 * W);
     cairo_set_source_rgba(cr, 0.93, 0.94, 0.98, 0.8);
     cairo_set_line_width(cr, 0.09 * W);
     cairo_stroke(cr);
@@ -58,7 +47,7 @@ void paint_copy(cairo_t* cr, int w, int h) {
 
 void paint_confetti(cairo_t* cr, int w, int h, int colour) {
     const int c = colour < 0 ? 0 : (colour > 6 ? 6 : colour);
-    round_rect(cr, 1, 1, w - 2, h - 2, 2);
+    cairo_util::round_rect(cr, 1, 1, w - 2, h - 2, 2);
     cairo_set_source_rgba(cr, kConfettiColours[c][0], kConfettiColours[c][1], kConfettiColours[c][2], 1);
     cairo_fill(cr);
 }

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <SDL3/SDL.h>
+#include <cairo.h>
 
 #include "app/scene.h"
 #include "app/state.h"
@@ -210,6 +212,37 @@ TEST(SceneDone, DetailLine) {
     EXPECT_EQ(app::done_detail(u), i18n::fmt("done.files", "12", "~/x"));
     u.batch_done = 4;
     EXPECT_EQ(app::done_detail(u), i18n::fmt("done.archives", "4"));
+}
+
+// Paints into a fresh image the way the drawing layer does.
+std::vector<std::uint32_t> paint(void (*fn)(cairo_t*, int, int), int w, int h) {
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surf);
+    fn(cr, w, h);
+    cairo_destroy(cr);
+    cairo_surface_flush(surf);
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    const int stride = cairo_image_surface_get_stride(surf);
+    const unsigned char* data = cairo_image_surface_get_data(surf);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)], data + y * stride,
+                    static_cast<std::size_t>(w) * 4);
+    cairo_surface_destroy(surf);
+    return px;
+}
+
+// The backdrop is copied without blending, so every pixel must be opaque;
+// and it must be the same picture every time it is painted.
+TEST(ScenePaint, LandscapeIsOpaqueAndRepeatable) {
+    for (const auto& size : {std::pair{900, 640}, std::pair{61, 17}}) {
+        const auto a = paint(app::paint_landscape, size.first, size.second);
+        EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](std::uint32_t p) { return (p >> 24) == 255; }));
+        EXPECT_EQ(a, paint(app::paint_landscape, size.first, size.second));
+    }
+    // The heart is drawn inside its painting with transparent corners.
+    const auto heart = paint(app::paint_heart, 48, 44);
+    EXPECT_EQ(heart[0] >> 24, 0u);
+    EXPECT_EQ(heart[22 * 48 + 24] >> 24, 255u);
 }
 
 // Puts the state into one of the modes the scene draws.
