@@ -120,6 +120,7 @@ void go_back() {
     S->waiting.clear();
     if (S->job) cancel_job();
     S->browse_path.clear();
+    S->selection.clear();
     S->staged.clear();
     S->password.clear();
     focus_password(false);

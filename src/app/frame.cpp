@@ -7,6 +7,7 @@
 #include "app/layout.h"
 #include "app/scene.h"
 #include "app/state.h"
+#include "app/widgets.h"
 #include "app/x11.h"
 
 namespace app {
@@ -98,8 +99,8 @@ void main_frame(View& v, float dt) {
     const float h = 0.5f * std::sin(0.6f * S->now) + 0.5f;
     gpu::dot(0.11f * ow, 0.15f * oh, (0.4f * h + 2.2f) * std::max(18.f, 0.055f * oh),
              {1.f, 0.8f, 0.f, 0.04f * h + 0.05f});
-    // The side panel of Stage and Browse is drawn here once it exists; when
-    // it leaves those modes, the scene shows in the same frame.
+    if (S->mode == kStage || S->mode == kBrowse) draw_side(S->mode == kBrowse);
+    // When the panel left Stage or Browse, the scene shows in the same frame.
     if (S->mode != kStage && S->mode != kBrowse) draw_scene(dt);
     draw_confetti(dt);
     // Experience bar, menu bar, overlay and menu drop-down are drawn here in

@@ -264,12 +264,14 @@ TEST_F(AppSide, BackAndCloseClearThePanel) {
         st().staged = {"/x", "/y"};
         st().password = "secret";
         st().browse_path = "/a.zip";
+        st().selection = {"a"};
         st().now = 5.f + static_cast<float>(id);
         app::click(id);
         EXPECT_EQ(st().mode, app::kIdle) << id;
         EXPECT_TRUE(st().staged.empty());
         EXPECT_TRUE(st().password.empty());
         EXPECT_TRUE(st().browse_path.empty());
+        EXPECT_TRUE(st().selection.empty());
         EXPECT_FALSE(st().pw_focus);
         EXPECT_FLOAT_EQ(st().react_at, st().now);
     }

@@ -1,0 +1,41 @@
+// Pieces of the side panel shared by its files: the list with its
+// scrollbar, the footer row, and the two right-card views. UI thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/widgets.h"
+
+namespace app::side {
+
+// Where the right card's content goes.
+struct Content {
+    float x = 0.f;
+    float y = 0.f;       // top of the content
+    float w = 0.f;
+    float bottom = 0.f;  // the footer buttons' top
+};
+
+// One footer button, right-most first.
+struct FooterButton {
+    const char* key;
+    std::int32_t id;
+    bool primary;
+};
+
+// The content area of a right card (insets 20u, the footer reserved).
+Content content_of(const Box& card);
+// Footer buttons from the content's right edge towards the left.
+void footer(const Box& card, const std::vector<FooterButton>& buttons);
+// n rows (row(k) builds row k) in the list rectangle, with the scrollbar.
+// Keeps the scroll offset and the scrollbar geometry in the State.
+void list(int n, const std::function<Row(int)>& row, float x, float y, float w, float h);
+// Height of one list row.
+float row_h();
+
+void stage_view(const Box& card);
+void browse_view(const Box& card);
+
+}  // namespace app::side

@@ -1,0 +1,90 @@
+// The file list of the side panel: striped rows with check boxes, icons,
+// fitted names and sizes, and the scrollbar whose geometry the run loop
+// uses for dragging and paging.
+#include "app/panel.h"
+#include "app/side_internal.h"
+#include "app/state.h"
+
+namespace app::side {
+
+namespace {
+
+constexpr std::int32_t kScrollbar = 17;
+
+void check_box(float bx, float by, bool selected) {
+    const float u = V->ui;
+    const float s = 14.f * u;
+    if (selected) {
+        gpu::rect(bx, by, s, s, {0.2f, 0.88f, 0.82f, 0.9f});
+        const float tick[] = {bx + 2.f * u, by + 8.f * u, bx + 5.8f * u, by + 11.5f * u, bx + 12.f * u, by + 4.f * u};
+        gpu::polyline(tick, 3, 1.6f * u, {0.06f, 0.08f, 0.14f, 1.f});
+        return;
+    }
+    gpu::rect(bx, by, s, s, {1.f, 1.f, 1.f, 0.08f});
+    const gpu::RGBA edge{0.93f, 0.94f, 0.98f, 0.45f};
+    const float t = 1.2f * u;
+    gpu::rect(bx, by, s, t, edge);
+    gpu::rect(bx, by + s - t, s, t, edge);
+    gpu::rect(bx, by, t, s, edge);
+    gpu::rect(bx + s - t, by, t, s, edge);
+}
+
+void draw_row(const Row& row, int k, float x, float y, float w, bool bar) {
+    const float u = V->ui;
+    const float R = row_h();
+    if (k % 2 == 0) gpu::rect(x, y, w, R, {1.f, 1.f, 1.f, 0.025f});
+    float ix = x;
+    if (row.id != 0) {
+        V->buttons.push_back({x, y, w - (bar ? 16.f : 8.f) * u, R, row.id});
+        if (row.selected)
+            gpu::rect(x, y, w, R, {0.58f, 0.4f, 1.f, 0.22f});
+        else if (V->hover == row.id)
+            gpu::rect(x, y, w, R, {1.f, 1.f, 1.f, 0.05f});
+        check_box(x + 10.f * u, y + R / 2.f - 7.f * u, row.selected);
+        ix = x + 24.f * u;
+    }
+    if (row.folder) {
+        const gpu::RGBA teal{0.2f, 0.88f, 0.82f, 0.85f};
+        gpu::rect(ix + 10.f * u, y + 0.32f * R, 16.f * u, 0.42f * R, teal);
+        gpu::rect(ix + 10.f * u, y + 0.26f * R, 7.f * u, 0.1f * R, teal);
+    } else {
+        bunny::draw_doc(ix + 18.f * u, y + R / 2.f, 18.f * u, 0.f, 0.9f);
+    }
+    const float px = 13.5f * u;
+    const float sw = row.size.empty() ? 0.f : static_cast<float>(gpu::text_w(row.size, px, false)) + 14.f * u;
+    const float ty = y + R / 2.f - static_cast<float>(gpu::text_h(px)) / 2.f;
+    const std::string name = fit(row.name, px, w - 46.f * u - sw - (ix - x), false);
+    gpu::text(name, px, false, ix + 34.f * u, ty, {0.93f, 0.94f, 0.98f, row.folder ? 1.f : 0.88f}, 0);
+    if (!row.size.empty()) gpu::text(row.size, px, false, x + w - 10.f * u, ty, kMuted, 2);
+}
+
+}  // namespace
+
+float row_h() { return scaled(28.f); }
+
+void list(int n, const std::function<Row(int)>& row, float x, float y, float w, float h) {
+    const float u = V->ui;
+    const panel::ListView lv = panel::list_view(n, h, row_h(), S->scroll, 30.f * u);
+    S->scroll = lv.scroll;
+    S->scroll_max = lv.scroll_max;
+    S->rows_visible = lv.rows_visible;
+    // A list squeezed below one row shows nothing rather than rows that
+    // cover what follows it.
+    const int shown = h < row_h() ? 0 : lv.rows_visible;
+    for (int i = 0; i < shown && lv.first + i < n; ++i)
+        draw_row(row(lv.first + i), lv.first + i, x, y + static_cast<float>(i) * row_h(), w, lv.bar);
+    if (!lv.bar || shown == 0) {
+        S->sb_track_y = S->sb_track_h = S->sb_thumb_y = S->sb_thumb_h = 0.f;
+        return;
+    }
+    V->buttons.push_back({x + w - 12.f * u, y, 12.f * u, h, kScrollbar});
+    S->sb_track_y = y;
+    S->sb_track_h = h;
+    S->sb_thumb_y = y + lv.thumb_y;
+    S->sb_thumb_h = lv.thumb_h;
+    const bool active = S->sb_drag || V->hover == kScrollbar;
+    gpu::rect(x + w - 8.f * u, y, 6.f * u, h, {1.f, 1.f, 1.f, active ? 0.07f : 0.04f});
+    gpu::rect(x + w - 8.f * u, S->sb_thumb_y, 6.f * u, lv.thumb_h, {0.93f, 0.94f, 0.98f, active ? 0.65f : 0.35f});
+}
+
+}  // namespace app::side

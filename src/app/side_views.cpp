@@ -1,0 +1,168 @@
+// The right card's two views: the staged files with the pack options, and
+// the opened archive with its listing.
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/side_internal.h"
+#include "app/state.h"
+#include "i18n/i18n.h"
+#include "packer/formats.h"
+#include "store/paths.h"
+
+namespace app::side {
+
+namespace {
+
+constexpr std::int32_t kRowIds = 200000;
+
+// Size text of a staged path: empty for a folder, "–" when unreadable.
+std::string staged_size(const std::string& path, bool* folder) {
+    struct stat st {};
+    *folder = false;
+    if (::stat(path.c_str(), &st) != 0) return "–";
+    if (S_ISDIR(st.st_mode)) {
+        *folder = true;
+        return "";
+    }
+    return i18n::bytes(static_cast<std::uint64_t>(st.st_size));
+}
+
+// Title line of both views.
+float title(const std::string& text, const Content& c) {
+    gpu::text(fit(text, 21.f * V->ui, c.w, true), 21.f * V->ui, true, c.x, c.y, kText, 0);
+    return c.y + scaled(32.f);
+}
+
+}  // namespace
+
+void stage_view(const Box& card) {
+    const float u = V->ui;
+    const Content c = content_of(card);
+    float y = title(i18n::T("stage.title"), c);
+
+    const std::vector<std::string> formats = format_labels(), strengths = strength_labels(), splits = split_labels();
+    const float line_h = scaled(16.f);
+    const float options = chip_block_h(formats, 56.f * u, c.w) + chip_block_h(strengths, 84.f * u, c.w) +
+                          chip_block_h(splits, 84.f * u, c.w) + 30.f * u + scaled(38.f) + 12.f * u + line_h + 8.f * u;
+    const float opt_top = c.bottom - 8.f * u - options;
+    const float list_bottom = opt_top - 10.f * u;
+
+    const int n = static_cast<int>(S->staged.size());
+    if (list_bottom - y >= scaled(44.f) + scaled(28.f)) {
+        const float px = 13.5f * u;
+        const std::string count =
+            n == 1 ? std::string(i18n::T("stage.count_one")) : i18n::fmt("stage.count", std::to_string(n));
+        gpu::text(fit(count, px, c.w, false), px, false, c.x, y, kMuted, 0);
+        gpu::text(fit(i18n::T("stage.add_more"), 12.5f * u, c.w, false), 12.5f * u, false, c.x, y + scaled(20.f),
+                  {0.8f, 0.82f, 0.92f, 0.6f}, 0);
+        y += scaled(44.f);
+    }
+    list(
+        n,
+        [](int k) {
+            const std::string& path = S->staged[static_cast<std::size_t>(k)];
+            Row r;
+            r.name = paths::display(path);
+            r.size = staged_size(path, &r.folder);
+            return r;
+        },
+        c.x, y, c.w, std::max(0.f, list_bottom - y));
+
+    y = opt_top;
+    y = chip_row("label.format", static_cast<int>(formats.size()), formats, S->settings.format, 100, c.x, y, 56.f * u,
+                 c.w).bottom + 10.f * u;
+    y = chip_row("label.strength", static_cast<int>(strengths.size()), strengths, S->settings.strength, 200, c.x, y,
+                 84.f * u, c.w).bottom + 10.f * u;
+    y = chip_row("label.split", static_cast<int>(splits.size()), splits, S->settings.split, 300, c.x, y, 84.f * u,
+                 c.w).bottom + 10.f * u;
+    const packer::Format format = static_cast<packer::Format>(S->settings.format);
+    password_field({c.x, y, std::min(360.f * u, c.w), scaled(38.f)}, packer::supports_password(format));
+    y += scaled(38.f) + 12.f * u;
+    if (!S->staged.empty()) {
+        std::string out = "→ " + paths::display(packer::suggest_output(S->staged, format));
+        if (S->settings.split > 0) out += ".001 …";
+        gpu::text(fit(out, 12.5f * u, c.w, false), 12.5f * u, false, c.x, y, kMuted, 0);
+    }
+    footer(card, {{"btn.pack", 7, true}, {"btn.save_as", 16, false}, {"btn.close", 6, false}});
+}
+
+void browse_view(const Box& card) {
+    const float u = V->ui;
+    const float px = 13.5f * u;
+    const Content c = content_of(card);
+    const bool split_set = S->browse_parts.size() > 1;
+    float y = title(base_name(S->browse_path) + (split_set ? " …" : ""), c);
+
+    const packer::Listing& L = S->listing;
+    const bool ok = S->list_loaded && L.ok;
+    std::string summary;
+    gpu::RGBA colour = kMuted;
+    if (!S->list_loaded) {
+        summary = i18n::T("browse.loading");
+    } else if (!L.ok) {
+        summary = i18n::T(S->browse_error.empty() ? "err.damaged" : S->browse_error.c_str());
+        colour = kRed;
+    } else {
+        summary = L.format_label + "  ·  " + i18n::fmt("browse.count", std::to_string(L.files)) + "  ·  " +
+                  i18n::bytes(L.total_bytes);
+        if (split_set) summary += "  ·  " + i18n::fmt("parts.n", std::to_string(S->browse_parts.size()));
+        if (L.encrypted) summary += "  ·  " + std::string(i18n::T("browse.encrypted"));
+    }
+    gpu::text(fit(summary, px, c.w, false), px, false, c.x, y, colour, 0);
+    y += scaled(26.f);
+    hash_line(c.x, y, c.w, "MD5", S->browse_md5, 13);
+    if (!S->browse_md5.empty() || (S->hasher && !S->hasher->done.load())) y += scaled(26.f);
+
+    // What stands below the list, bottom up from the footer.
+    const float line = scaled(22.f);
+    float below = c.bottom - 10.f * u;
+    const bool pw = button_enabled(8);
+    const float pw_y = below - scaled(38.f);
+    if (pw) below = pw_y - 10.f * u;
+    const bool sel = !S->selection.empty();
+    const float sel_y = below - line;
+    if (sel) below = sel_y;
+    const std::int64_t listed = static_cast<std::int64_t>(L.entries.size());
+    const std::int64_t more = static_cast<std::int64_t>(L.files) + L.folders - listed;
+    const bool truncated = ok && L.truncated && more > 0;
+    const float more_y = below - line;
+    if (truncated) below = more_y;
+
+    if (ok) {
+        list(
+            static_cast<int>(listed),
+            [&L](int k) {
+                const packer::Entry& e = L.entries[static_cast<std::size_t>(k)];
+                Row r;
+                r.name = e.name;
+                r.folder = e.is_dir;
+                if (!e.is_dir) r.size = i18n::bytes(e.size);
+                r.id = kRowIds + k;
+                r.selected = std::find(S->selection.begin(), S->selection.end(), e.name) != S->selection.end();
+                return r;
+            },
+            c.x, y, c.w, std::max(0.f, below - 6.f * u - y));
+    } else {
+        S->sb_track_y = S->sb_track_h = S->sb_thumb_y = S->sb_thumb_h = 0.f;
+        S->scroll_max = 0.f;
+    }
+    if (truncated)
+        gpu::text(fit(i18n::fmt("browse.more", std::to_string(more)), px, c.w, false), px, false, c.x, more_y, kMuted,
+                  0);
+    if (sel) {
+        const std::string text = fit(i18n::fmt("browse.selected", std::to_string(S->selection.size())) + "  ✕", px,
+                                     c.w, false);
+        const float tw = static_cast<float>(gpu::text_w(text, px, false));
+        V->buttons.push_back({c.x, sel_y, tw, line, 15});
+        gpu::text(text, px, false, c.x, sel_y, V->hover == 15 ? kText : kTeal, 0);
+    }
+    if (pw) password_field({c.x, pw_y, std::min(360.f * u, c.w), scaled(38.f)}, true);
+
+    std::vector<FooterButton> buttons = {{"btn.extract_here", 4, true}, {"btn.extract_to", 5, false}};
+    if (split_set) buttons.push_back({"btn.join", 12, false});
+    buttons.push_back({"btn.close", 6, false});
+    footer(card, buttons);
+}
+
+}  // namespace app::side

@@ -1,0 +1,194 @@
+// The side panel drawn headless: every text stays inside its card, every
+// button inside the window, the footer buttons apart, in many languages,
+// text sizes and window sizes; and the list state the run loop relies on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/panel.h"
+#include "app/widgets.h"
+#include "app_side_fixture.h"
+
+namespace {
+
+class AppSideDraw : public sidetest::AppSide {
+protected:
+    void SetUp() override {
+        AppSide::SetUp();
+        if (IsSkipped()) return;
+        files_ = std::make_unique<testutil::TempDir>();
+        testutil::write(*files_ / "notes.txt", "hello");
+        std::filesystem::create_directory(*files_ / "Fotos vom Sommerurlaub an der Ostsee 2024");
+        testutil::write(*files_ / (std::string(120, 'x') + ".bin"), std::string(5000, 'y'));
+    }
+
+    void stage(bool with_files) {
+        st().mode = app::kStage;
+        st().staged.clear();
+        if (with_files)
+            st().staged = {*files_ / "notes.txt", *files_ / "Fotos vom Sommerurlaub an der Ostsee 2024",
+                           *files_ / (std::string(120, 'x') + ".bin"), *files_ / "gone.txt"};
+    }
+
+    // An encrypted split set with a long listing, scrolled past its end.
+    void browse_big() {
+        st().mode = app::kBrowse;
+        st().browse_path = *files_ / "Ein sehr langer Archivname fuer den Test der Titelzeile.7z.001";
+        st().browse_parts = {st().browse_path, *files_ / "x.7z.002", *files_ / "x.7z.003"};
+        st().list_loaded = true;
+        packer::Listing& L = st().listing;
+        L = packer::Listing{};
+        L.ok = true;
+        L.format_label = "7z";
+        for (int i = 0; i < 5000; ++i) {
+            const bool dir = i % 7 == 0;
+            L.entries.push_back({"ordner-" + std::to_string(i / 7) + "/" + (dir ? "" : std::string(i % 90, 'n')) +
+                                     "datei-" + std::to_string(i) + (dir ? "/" : ".txt"),
+                                 static_cast<std::uint64_t>(i) * 123457u, dir, i % 3 == 0});
+            (dir ? L.folders : L.files) += 1;
+        }
+        L.files += 7000;  // more than were listed
+        L.truncated = true;
+        L.encrypted = true;
+        L.total_bytes = 987654321012ull;
+        st().browse_md5 = "d41d8cd98f00b204e9800998ecf8427e";
+        st().selection = {L.entries[4999].name, L.entries[12].name};
+        st().password = std::string(40, 'p');
+        st().pw_focus = true;
+        st().scroll = 1e9f;
+    }
+
+    // Draws one frame of the panel and checks it; returns the registered buttons.
+    std::vector<app::Button> draw(bool browse, const std::string& what) {
+        begin();
+        app::draw_side(browse);
+        for (const gpu::Stray& s : gpu::strays())
+            ADD_FAILURE() << what << ": \"" << s.text << "\" at " << s.x << "," << s.y << " " << s.w << "x" << s.h
+                          << " outside " << s.bx << "," << s.by << " " << s.bw << "x" << s.bh;
+        const app::View& v = st().main;
+        std::vector<app::Button> footer;
+        for (const app::Button& b : v.buttons) {
+            EXPECT_GE(b.x, 0.f) << what << " id " << b.id;
+            EXPECT_GE(b.y, 0.f) << what << " id " << b.id;
+            EXPECT_LE(b.x + b.w, static_cast<float>(v.out_w) + 0.01f) << what << " id " << b.id;
+            EXPECT_LE(b.y + b.h, static_cast<float>(v.out_h) + 0.01f) << what << " id " << b.id;
+            EXPECT_GT(b.w, 0.f) << what << " id " << b.id;
+            if (b.id == 4 || b.id == 5 || b.id == 6 || b.id == 7 || b.id == 12 || b.id == 16) footer.push_back(b);
+        }
+        for (std::size_t i = 0; i < footer.size(); ++i)
+            for (std::size_t j = i + 1; j < footer.size(); ++j) {
+                const app::Button &a = footer[i], &b = footer[j];
+                const bool apart = a.x + a.w <= b.x + 0.01f || b.x + b.w <= a.x + 0.01f;
+                EXPECT_TRUE(apart) << what << ": buttons " << a.id << " and " << b.id << " overlap";
+            }
+        return v.buttons;
+    }
+
+    static bool has(const std::vector<app::Button>& b, int id) {
+        return std::any_of(b.begin(), b.end(), [id](const app::Button& x) { return x.id == id; });
+    }
+
+    std::unique_ptr<testutil::TempDir> files_;
+};
+
+TEST_F(AppSideDraw, EverythingStaysInside) {
+    const struct {
+        int w, h;
+    } sizes[] = {{900, 640}, {1280, 820}, {1920, 1080}, {2400, 700}, {900, 1400}};
+    for (const char* lang : {"de", "ar", "ja", "hi", "ml"}) {
+        language(lang);
+        for (float scale : {0.8f, 1.f, 2.f}) {
+            gpu::set_text_scale(scale);
+            for (const auto& sz : sizes) {
+                resize(sz.w, sz.h);
+                const std::string what = std::string(lang) + " " + std::to_string(scale) + " " +
+                                         std::to_string(sz.w) + "x" + std::to_string(sz.h);
+                stage(true);
+                std::vector<app::Button> b = draw(false, what + " stage");
+                EXPECT_TRUE(has(b, 7) && has(b, 16) && has(b, 6) && has(b, 8)) << what;
+                browse_big();
+                b = draw(true, what + " browse");
+                EXPECT_TRUE(has(b, 4) && has(b, 5) && has(b, 12) && has(b, 6) && has(b, 15) && has(b, 13)) << what;
+                // Scrolled to the end: the last entry's row is there.
+                EXPECT_TRUE(has(b, 200000 + 4999)) << what;
+            }
+        }
+    }
+}
+
+TEST_F(AppSideDraw, EveryLanguageAtTheSmallestHeightAndLargestText) {
+    gpu::set_text_scale(2.f);
+    // The smallest main window, and a wide one whose unit follows the height.
+    for (const auto& [w, h] : {std::pair{900, 640}, std::pair{2400, 640}}) {
+        resize(w, h);
+        for (int i = 0; i < i18n::count(); ++i) {
+            language(i18n::code_at(i));
+            const std::string what = std::string(i18n::code_at(i)) + " " + std::to_string(w);
+            stage(true);
+            draw(false, what + " stage");
+            browse_big();
+            draw(true, what + " browse");
+            // The states a listing passes through.
+            st().list_loaded = false;
+            draw(true, what + " loading");
+            st().list_loaded = true;
+            st().listing.ok = false;
+            st().browse_error = "err.password";
+            draw(true, what + " failed");
+        }
+    }
+}
+
+TEST_F(AppSideDraw, ListStateForTheRunLoop) {
+    browse_big();
+    const std::vector<app::Button> b = draw(true, "browse");
+    const app::State& s = st();
+    const float u = s.main.ui;
+    EXPECT_FLOAT_EQ(s.scroll, s.scroll_max);
+    EXPECT_FLOAT_EQ(s.scroll_max, static_cast<float>(5000 - s.rows_visible));
+    EXPECT_GT(s.rows_visible, 3);
+    EXPECT_NEAR(s.sb_thumb_y + s.sb_thumb_h, s.sb_track_y + s.sb_track_h, 0.01f);
+    EXPECT_NEAR(s.sb_thumb_h, 30.f * u, 0.01f);
+    // The scrollbar region is the track; rows leave it free.
+    const auto bar = std::find_if(b.begin(), b.end(), [](const app::Button& x) { return x.id == 17; });
+    ASSERT_NE(bar, b.end());
+    EXPECT_FLOAT_EQ(bar->y, s.sb_track_y);
+    EXPECT_FLOAT_EQ(bar->h, s.sb_track_h);
+    for (const app::Button& r : b)
+        if (r.id >= 200000) {
+            EXPECT_LE(r.x + r.w, bar->x + 0.01f);
+            EXPECT_GE(r.y, s.sb_track_y - 0.01f);
+            EXPECT_LE(r.y + r.h, s.sb_track_y + s.sb_track_h + 0.01f);
+        }
+    // Home: the first rows.
+    st().scroll = 0.f;
+    EXPECT_TRUE(has(draw(true, "top"), 200000));
+
+    // A short stage has no scrollbar; its rows take no clicks.
+    stage(true);
+    const std::vector<app::Button> sb = draw(false, "stage");
+    EXPECT_FLOAT_EQ(s.scroll_max, 0.f);
+    EXPECT_FLOAT_EQ(s.sb_track_h, 0.f);
+    EXPECT_FALSE(has(sb, 17));
+    for (const app::Button& r : sb) EXPECT_LT(r.id, 200000);
+}
+
+TEST_F(AppSideDraw, DisabledButtonsRegisterNothing) {
+    stage(false);
+    st().settings.format = 1;  // 7z: no password
+    std::vector<app::Button> b = draw(false, "empty stage");
+    EXPECT_FALSE(has(b, 7));
+    EXPECT_FALSE(has(b, 16));
+    EXPECT_FALSE(has(b, 8));
+    EXPECT_TRUE(has(b, 6));
+    EXPECT_TRUE(has(b, 101));
+    // A listing still loading: no extraction, no rows, no join for a single archive.
+    st().mode = app::kBrowse;
+    st().browse_path = *files_ / "a.zip";
+    st().list_loaded = false;
+    b = draw(true, "loading");
+    for (int id : {4, 5, 12, 13, 15, 17}) EXPECT_FALSE(has(b, id)) << id;
+    EXPECT_TRUE(has(b, 6));
+}
+
+}  // namespace
