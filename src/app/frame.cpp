@@ -5,6 +5,7 @@
 
 #include "app/env.h"
 #include "app/layout.h"
+#include "app/scene.h"
 #include "app/state.h"
 #include "app/widgets.h"
 #include "app/x11.h"
@@ -23,7 +24,7 @@ void update_shape(View& v) {
     SDL_DestroySurface(pixels);
 }
 
-void pet_frame(View& v) {
+void pet_frame(View& v, float dt) {
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 0);
     SDL_RenderClear(v.renderer);
     v.ui = static_cast<float>(v.out_h) / static_cast<float>(layout::pet_h(g_pet_s));
@@ -56,7 +57,8 @@ void pet_frame(View& v) {
     }
     S->pet_input = in;
     bunny::draw(in);
-    // Sleep letters and hearts come with the scene's effects.
+    if (in.pose == bunny::kSleep) draw_zzz(in);
+    draw_hearts(S->pet_hearts, in.pose == bunny::kHover, in, 0.f, dt);
     const float L = S->now - S->levelup_at;
     if (L >= 0.f && L < 1.2f) {
         for (int i = 0; i < 6; ++i) {
@@ -87,18 +89,22 @@ void draw_toast(View& v) {
     gpu::text(S->toast, px, true, x + (tw + H) / 2.f, y + (H - th) / 2.f, {0.04f, 0.05f, 0.1f, a}, 1);
 }
 
-void main_frame(View& v) {
+void main_frame(View& v, float dt) {
     const float ow = static_cast<float>(v.out_w), oh = static_cast<float>(v.out_h);
     v.ui = std::min(oh / 820.f, ow / 1280.f);
     // Night blue under the landscape painting.
     SDL_SetRenderDrawColor(v.renderer, 18, 20, 42, 255);
     SDL_RenderClear(v.renderer);
+    draw_backdrop(v, S->mode != kStage && S->mode != kBrowse);
     const float h = 0.5f * std::sin(0.6f * S->now) + 0.5f;
     gpu::dot(0.11f * ow, 0.15f * oh, (0.4f * h + 2.2f) * std::max(18.f, 0.055f * oh),
              {1.f, 0.8f, 0.f, 0.04f * h + 0.05f});
     if (S->mode == kStage || S->mode == kBrowse) draw_side(S->mode == kBrowse);
-    // Scene, confetti, experience bar, menu bar, overlay and menu drop-down
-    // are drawn here in this order once they exist.
+    // When the panel left Stage or Browse, the scene shows in the same frame.
+    if (S->mode != kStage && S->mode != kBrowse) draw_scene(dt);
+    draw_confetti(dt);
+    // Experience bar, menu bar, overlay and menu drop-down are drawn here in
+    // this order once they exist.
     draw_toast(v);
 }
 
@@ -106,7 +112,7 @@ void main_frame(View& v) {
 
 bool asleep() { return S->now - S->last_input_at > env().sleep_after; }
 
-void frame(View& v, float /*dt*/, bool is_pet) {
+void frame(View& v, float dt, bool is_pet) {
     if (!v.window || !v.visible) return;
     V = S->cur = &v;
     int ww = 0, wh = 0;
@@ -120,9 +126,9 @@ void frame(View& v, float /*dt*/, bool is_pet) {
     // Nothing the main window writes may leave it.
     if (!is_pet) gpu::push_box(0.f, 0.f, static_cast<float>(v.out_w), static_cast<float>(v.out_h));
     if (is_pet)
-        pet_frame(v);
+        pet_frame(v, dt);
     else
-        main_frame(v);
+        main_frame(v, dt);
     SDL_RenderPresent(v.renderer);
     if (!is_pet) report_layout(v);
 }

@@ -1,6 +1,7 @@
 // The job queue: starting tasks on their own thread and collecting them
 // once their thread says it is done, without ever waiting on the engine.
 
+#include "app/scene.h"
 #include "app/state.h"
 #include "i18n/i18n.h"
 #include "sfx/sfx.h"
@@ -22,7 +23,9 @@ void launch(const Task& task) {
     job->thread = std::thread(job_body, raw);
     S->job = std::move(job);
     S->progress_shown = 0.f;
-    // The scene's hop counters are reset here once the scene exists.
+    S->hop_index = -1;
+    S->hit_a_index = -1;
+    S->hit_b_index = -1;
     S->job_started_at = S->now;
     S->pile_count = task.inputs.size() <= 5 ? 8 + static_cast<std::int32_t>(task.inputs.size()) : 14;
     if (task.kind != kTaskList) {
@@ -186,8 +189,6 @@ void cancel_job() {
 }
 
 void finish_job_if_done(float x, float y) {
-    (void)x;
-    (void)y;
     if (retire_replaced_job()) return;
     if (!S->job || !S->waiting.empty() || !S->job->done.load()) return;
     if (S->job->task.kind == kTaskPack && S->main.visible && S->now - S->job_started_at < kMinPackScene) return;
@@ -207,10 +208,11 @@ void finish_job_if_done(float x, float y) {
         }
         S->mode = kDone;
         S->react_at = S->now;
+        spawn_particles(x, y, V ? V->ui : S->main.ui);
+        if (job->task.kind == kTaskPack && S->main.visible)
+            spawn_confetti(static_cast<float>(S->main.out_w), S->main.ui);
         sfx::play(sfx::Sound::ding, 0.8f);
         sfx::play(sfx::Sound::sparkle, 0.7f);
-        // Particles around (x, y) and confetti for a pack join with the
-        // scene's effects.
     } else if (r.cancelled) {
         logger::info("Abgebrochen");
         S->queue.clear();

@@ -144,8 +144,8 @@ constexpr Uint64 kBusyFrameMs = 33;
 // The wait for events: short while anything moves, else about 30 frames a
 // second. `frame_ms` is how long the last frame took.
 int wait_timeout_ms(Uint64 frame_ms) {
-    const bool moving = S->mode == kBusy || S->drag_over || S->now - S->react_at < 1.5f || S->pw_focus ||
-                        S->now - S->toast_at < 1.6f;
+    const bool moving = S->mode == kBusy || S->drag_over || !S->flydocs.empty() || !S->particles.empty() ||
+                        S->now - S->react_at < 1.5f || S->pw_focus || S->now - S->toast_at < 1.6f;
     if (!moving) return 33;
     const Uint64 period = S->mode == kBusy ? kBusyFrameMs : kMovingFrameMs;
     return frame_ms >= period ? 1 : static_cast<int>(period - frame_ms);

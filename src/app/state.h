@@ -60,6 +60,13 @@ struct View {
     std::int32_t frame_dy = 0;
     bool frame_known = false;
     float shown_at = 0.f;
+    // The size the backdrop was last painted at, and the output size and
+    // when it last changed (a resize repaints once the size has settled).
+    std::int32_t bg_w = 0;
+    std::int32_t bg_h = 0;
+    std::int32_t bg_seen_w = 0;
+    std::int32_t bg_seen_h = 0;
+    float bg_seen_at = 0.f;
 };
 
 // Short-lived effects of the scene; plain values, aged and pruned by the
