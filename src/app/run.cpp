@@ -252,12 +252,11 @@ void loop() {
         measure_frame_offset();
         save_geometry_if_due(false);
         take_dialog_result();
+        // While the main window shows, its panel or scene collects a
+        // finished job, so that the celebration starts where the figure is.
         if (!S->main.visible) {
             V = S->cur = &S->pet;
             finish_job_if_done(0.f, 0.f);
-        } else {
-            // The scene's centre, where the celebration starts.
-            finish_job_if_done(static_cast<float>(S->main.out_w) * 0.5f, static_cast<float>(S->main.out_h) * 0.5f);
         }
         const double pet_cpu = thread_cpu_ms();
         frame(S->pet, dt, true);

@@ -10,11 +10,6 @@
 
 namespace app {
 
-// The figure's giggle pose and the flying documents come from the scene's
-// files; until those are linked in, the figure simply stands still.
-[[gnu::weak]] void apply_giggle(bunny::Input& in);
-[[gnu::weak]] void draw_docs();
-
 namespace side {
 
 namespace {
@@ -34,10 +29,10 @@ void left_card(const Box& r, bool browse) {
         in.box_open = 1;
         in.label = S->list_loaded ? S->listing.format_label : std::string();
     }
-    if (apply_giggle) apply_giggle(in);
+    apply_giggle(in);
     S->scene_input = in;
     bunny::draw(in);
-    if (draw_docs) draw_docs();
+    draw_docs();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/scene.h"
 #include "app/state.h"
 #include "draw/cairo_util.h"
 #include "i18n/i18n.h"
@@ -18,17 +19,6 @@ namespace {
 using cairo_util::white;
 
 float unit() { return V ? V->ui : 1.f; }
-
-// Two overlapping sheets: the copy icon of a checksum line.
-void paint_copy_icon(cairo_t* cr, int w, int h) {
-    const double fw = w, fh = h;
-    cairo_util::set_color(cr, {0.93f, 0.94f, 0.98f, 0.8f});
-    cairo_set_line_width(cr, 0.09 * fw);
-    cairo_util::round_rect(cr, 0.16 * fw, 0.12 * fh, 0.5 * fw, 0.55 * fh, 0.08 * fw);
-    cairo_stroke(cr);
-    cairo_util::round_rect(cr, 0.3 * fw, 0.3 * fh, 0.5 * fw, 0.55 * fh, 0.08 * fw);
-    cairo_stroke(cr);
-}
 
 }  // namespace
 
@@ -152,7 +142,7 @@ void hash_line(float x, float y, float w, const std::string& label, const std::s
     gpu::text(label, px, true, x, y, kMuted, 0);
     gpu::text(fit(value, px, x + w - 32.f * u - vx, false), px, false, vx, y, kText, 0);
     const int icon = static_cast<int>(22.f * u);
-    gpu::shape("copy", icon, icon, paint_copy_icon, x + w - 22.f * u, y, hovered ? 1.f : 0.6f, 0.f);
+    gpu::shape("copy", icon, icon, paint_copy, x + w - 22.f * u, y, hovered ? 1.f : 0.6f, 0.f);
 }
 
 void password_field(const Box& r, bool enabled) {
