@@ -19,30 +19,10 @@ done
 ui_workspace
 
 start_xvfb
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
-
+start_openbox
 scratch_home
 
-APP=0
-start_app() { rm -f "$LOG"; env --default-signal=INT "$BIN" "$@" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }
-stop_app() {
-  kill -TERM "$APP"
-  local rc=0
-  wait "$APP" || rc=$?
-  [ "$rc" = 0 ] || fail "Exit-Code $rc nach SIGTERM"
-}
-wait_for() {  # condition, what (up to 30 s)
-  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
-  fail "$2"
-}
-in_log() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
 shot() { [ -n "${HOKI_UI_SHOTS:-}" ] && mkdir -p "$HOKI_UI_SHOTS" && import -window root "$HOKI_UI_SHOTS/jobs-$1.png"; return 0; }
-main_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
-  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
-# Keys go to the main window once it is mapped and focused.
-keys() { local m; m=$(main_id); [ -n "$m" ] || fail "kein Hauptfenster fuer Tasten"; xdotool windowactivate --sync "$m" key "$@"; }
 
 D=$WORK/data
 mkdir -p "$D"
