@@ -5,6 +5,7 @@
 
 #include "app/env.h"
 #include "app/layout.h"
+#include "app/menus.h"
 #include "app/state.h"
 #include "app/widgets.h"
 #include "app/x11.h"
@@ -97,8 +98,11 @@ void main_frame(View& v) {
     gpu::dot(0.11f * ow, 0.15f * oh, (0.4f * h + 2.2f) * std::max(18.f, 0.055f * oh),
              {1.f, 0.8f, 0.f, 0.04f * h + 0.05f});
     if (S->mode == kStage || S->mode == kBrowse) draw_side(S->mode == kBrowse);
-    // Scene, confetti, experience bar, menu bar, overlay and menu drop-down
-    // are drawn here in this order once they exist.
+    // Scene and confetti go here, before the bars.
+    draw_xp_bar(S->dt);
+    draw_menu_bar();
+    draw_overlay();
+    draw_menu_dropdown();
     draw_toast(v);
 }
 
