@@ -128,7 +128,10 @@ void draw_menu_dropdown() {
     }
     // Rows grow with a large text so that lines never touch.
     const float rh = std::max(34.f * u, tallest + 4.f * u);
-    const float W = std::min(std::max(200.f * u, widest + 70.f * u), ow - 16.f * u);
+    // The check mark and the text's indent grow a little with a large text.
+    const float k = std::clamp(gpu::text_scale(), 1.f, 1.5f);
+    const float indent = 38.f * u * k;
+    const float W = std::min(std::max(200.f * u, widest + indent + 32.f * u), ow - 16.f * u);
     const float H = 10.f * u + rh * static_cast<float>(rows) + 11.f * u * static_cast<float>(seps);
     // A menu near the right edge opens towards the left rather than leave the window.
     const float x = std::max(8.f * u, std::min(title.x, ow - 8.f * u - W));
@@ -152,16 +155,17 @@ void draw_menu_dropdown() {
             if (V->hover == 60 + id) gpu::rect(row.x, row.y, row.w, row.h, {0.58f, 0.4f, 1.f, 0.35f});
         }
         if (menu_item_toggle(id) && menu_checked(id)) {
-            const float cy = ry + rh / 2.f - 6.2f * u;
+            const float m = u * k;
+            const float cy = ry + rh / 2.f - 6.2f * m;
             const float rx = row.x;
-            const float pts[6] = {rx + 10.f * u, cy + 6.5f * u, rx + 14.94f * u, cy + 11.05f * u,
-                                  rx + 23.f * u, cy + 1.3f * u};
-            gpu::polyline(pts, 3, 2.08f * u, kTeal);
+            const float pts[6] = {rx + 10.f * m, cy + 6.5f * m, rx + 14.94f * m, cy + 11.05f * m,
+                                  rx + 23.f * m, cy + 1.3f * m};
+            gpu::polyline(pts, 3, 2.08f * m, kTeal);
         }
         gpu::RGBA c = kText;
         c.a = disabled ? 0.4f : 1.f;
-        const std::string text = fit(i18n::T(key), px, W - 38.f * u - 10.f * u, false);
-        gpu::text(text, px, false, x + 38.f * u, ry + (rh - text_box_h(text, px, false)) / 2.f, c, 0);
+        const std::string text = fit(i18n::T(key), px, W - indent - 10.f * u, false);
+        gpu::text(text, px, false, x + indent, ry + (rh - text_box_h(text, px, false)) / 2.f, c, 0);
         ry += rh;
     }
     gpu::pop_box();

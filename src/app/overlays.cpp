@@ -195,7 +195,8 @@ void draw_language_picker() {
     const float ow = static_cast<float>(V->out_w), oh = static_cast<float>(V->out_h);
     const float W = std::min(980.f * u, ow - 60.f * u);
     const float y = 20.f * u + 38.f * u * f;
-    const float H = oh - 38.f * u * f - 40.f * u;
+    // The panel ends 10u above the experience bar rather than cover its numbers.
+    const float H = oh - y - 34.f * u * f - 10.f * u;
     const float x = static_cast<float>(V->out_w / 2) - W / 2.f;
     panel_painting("ov-lang", {x, y, W, H}, 18.f * u, kPanelFill);
     gpu::push_box(x, y, W, H);
@@ -206,7 +207,7 @@ void draw_language_picker() {
     gpu::text(title, tpx, true, x + 24.f * u, y + 20.f * u, kText, 0);
 
     const int N = i18n::count() + 1;
-    const float cell_min = 180.f * u * (s > 1.f ? s : 1.f);
+    const float cell_min = 180.f * u * std::max(1.f, 0.75f * s);
     const int cols = std::max(2, static_cast<int>((W - 40.f * u) / cell_min));
     const float cw = (W - 40.f * u) / static_cast<float>(cols);
     const float px = 14.f * u;
