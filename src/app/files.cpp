@@ -1,6 +1,8 @@
 // What dropped or chosen paths become: a stage of files to pack or an opened
 // archive; and the requests that turn them into tasks.
+#include "app/menus.h"
 #include "app/state.h"
+#include "dialogs/dialogs.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
 #include "writers/sink.h"
@@ -39,12 +41,21 @@ void handle_files(std::vector<std::string> paths) {
             show_main();
             open_stage(paths);
             return;
-        case FilesAction::OpenArchive:
+        case FilesAction::OpenArchive: {
             show_main();
-            // Until the question "look inside or pack it?" is asked, a single
-            // archive opens its listing.
-            open_browse(paths.front());
+            const std::string path = paths.front();
+            const bool asked = dialogs::ask_archive(path, [path](int answer) {
+                if (answer == 1)
+                    open_browse(path);
+                else if (answer == 2)
+                    open_stage({path});
+            });
+            if (!asked) {
+                S->ask_path = path;
+                open_overlay(4);
+            }
             return;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/env.h"
 #include "app/layout.h"
+#include "app/menus.h"
 #include "app/scene.h"
 #include "app/state.h"
 #include "app/widgets.h"
@@ -105,8 +106,10 @@ void main_frame(View& v, float dt) {
     // When the panel left Stage or Browse, the scene shows in the same frame.
     if (S->mode != kStage && S->mode != kBrowse) draw_scene(dt);
     draw_confetti(dt);
-    // Experience bar, menu bar, overlay and menu drop-down are drawn here in
-    // this order once they exist.
+    draw_xp_bar(dt);
+    draw_menu_bar();
+    draw_overlay();
+    draw_menu_dropdown();
     draw_toast(v);
 }
 

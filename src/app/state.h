@@ -173,6 +173,11 @@ struct State {
     float toast_at = -10.f;
     std::string toast;
     std::vector<std::string> licence_lines;
+    // The overlay lists scroll on their own, so the listing under them
+    // neither limits them nor loses its place.
+    float ov_scroll = 0.f;
+    float ov_scroll_max = 0.f;
+    std::int32_t ov_rows_visible = 0;
     float geom_at = -1.f;
     float shape_at = -1.f;
     float giggle_at = -10.f;

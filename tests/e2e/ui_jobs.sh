@@ -21,6 +21,7 @@ ui_workspace
 start_xvfb
 start_openbox
 scratch_home
+export HOKI_LAYOUT_LOG=1
 
 shot() { [ -n "${HOKI_UI_SHOTS:-}" ] && mkdir -p "$HOKI_UI_SHOTS" && import -window root "$HOKI_UI_SHOTS/jobs-$1.png"; return 0; }
 
@@ -194,7 +195,11 @@ if [ "$HAVE_DRAG" = 1 ]; then
       wait_for 'in_log "Bereit zum Packen: 1 Eintraege" && [ -n "$(main_id)" ]' "drop: Ordner nicht zum Packen bereit"
     else
       drag_to $((px + pw * 42 / 100)) $((py + ph - ph * 30 / 137)) "$D/loose.zip"
-      wait_for 'in_log "Inhalt: 2 Dateien" && [ -n "$(main_id)" ]' "drop: Archiv nicht gelistet"
+      # One archive: the question what to do with it; Look inside lists it.
+      wait_for 'has_button "$ANY_MODE" 9 && [ -n "$(main_id)" ]' "drop: keine Frage zum Archiv"
+      in_log "Inhalt: " && fail "drop: Archiv vor der Antwort gelistet"
+      click_id "$ANY_MODE" 9
+      wait_for 'in_log "Inhalt: 2 Dateien"' "drop: Archiv nicht gelistet"
     fi
     shot "drop-$what"
     stop_app
@@ -210,6 +215,8 @@ if [ "$HAVE_DRAG" = 1 ]; then
   wait_for 'in_log "Liste $D/slow.tar.bz2" && [ -n "$(main_id)" ]' "relist: Liste startet nicht"
   read -r mx my mw mh < <(geom "$(main_id)")
   DRAG_PAUSE=0.05 drag_to $((mx + mw / 2)) $((my + mh / 2)) "$D/loose.zip"
+  wait_for 'has_button "$ANY_MODE" 9' "relist: keine Frage zum Archiv"
+  click_id "$ANY_MODE" 9
   wait_for 'in_log "Inhalt: "' "relist: kein Inhalt"
   in_log "Warte auf das Ende des laufenden Auftrags" || fail "relist: Ablage kam erst nach der Liste (zu langsam?)"
   in_log "Liste $D/loose.zip" || fail "relist: abgelegtes Archiv nicht gelistet"

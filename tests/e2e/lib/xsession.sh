@@ -70,12 +70,14 @@ keys() { local m; m=$(main_id); [ -n "$m" ] || fail "kein Hauptfenster fuer Tast
 # Where the main window's buttons are, as the program laid them out: with
 # HOKI_LAYOUT_LOG set it logs "Knoepfe <mode>: id@x,y,w,h ..." in window
 # coordinates whenever they change.
+# A mode is its number, or ANY_MODE for the newest line of any mode.
+ANY_MODE='[0-9]*'
 buttons() { grep -o "Knoepfe $1:.*" "$LOG" 2>/dev/null | tail -n1; }  # mode
 has_button() { buttons "$1" | grep -qE " $2@"; }                       # mode, id
 click_id() {  # mode, id: clicks the middle of that button
   local spec x y w h m
   spec=$(buttons "$1" | grep -oE " $2@[-0-9]+,[-0-9]+,[0-9]+,[0-9]+" | tail -n1)
-  [ -n "$spec" ] || fail "Knopf $2 nicht im Modus $1"
+  [ -n "$spec" ] || fail "Knopf $2 nicht da (Modus $1)"
   IFS=, read -r x y w h <<<"${spec#* $2@}"
   m=$(main_id)
   xdotool windowactivate --sync "$m" mousemove --window "$m" $((x + w / 2)) $((y + h / 2)) click 1
