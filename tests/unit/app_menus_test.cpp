@@ -13,6 +13,8 @@
 #include "app/tasks.h"
 #include "app/widgets.h"
 #include "app_side_fixture.h"
+#include "draw/text_probe.h"
+#include "i18n/i18n.h"
 #include "store/settings.h"
 
 namespace {
@@ -228,3 +230,24 @@ TEST_F(MenusDrawn, PickerGrid) {
 }
 
 }  // namespace
+
+// Switching the language at run time takes the new script's fonts at once:
+// every menu title and the Settings item shape without a missing glyph.
+TEST_F(MenusDrawn, LanguageSwitchBringsTheScriptsFonts) {
+    for (const char* code : {"ja", "ar", "hi", "th", "am", "ko", "he"}) {
+        app::set_ui_language(code);
+        ASSERT_EQ(i18n::language(), code);
+        for (const char* key : {"menu.file", "menu.view", "menu.help", "menu.settings"}) {
+            const std::string t = i18n::T(key);
+            const text::probe::Line line = text::probe::layout(t, 14.f, false);
+            ASSERT_FALSE(line.glyphs.empty()) << code << " " << key;
+            for (const text::probe::Placed& g : line.glyphs)
+                EXPECT_NE(g.glyph, 0u) << code << " " << key << ": \"" << t << "\" in " << g.face;
+        }
+        begin();
+        draw_frame();
+        EXPECT_TRUE(gpu::strays().empty()) << code;
+    }
+    app::set_ui_language("");
+    EXPECT_EQ(st().settings.language, "");
+}
