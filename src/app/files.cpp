@@ -1,6 +1,7 @@
 // What dropped or chosen paths become: a stage of files to pack or an opened
 // archive; and the requests that turn them into tasks.
 #include "app/state.h"
+#include "dialogs/dialogs.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
 #include "writers/sink.h"
@@ -41,11 +42,32 @@ void handle_files(std::vector<std::string> paths) {
             return;
         case FilesAction::OpenArchive:
             show_main();
-            // Until the question "look inside or pack it?" is asked, a single
-            // archive opens its listing.
-            open_browse(paths.front());
+            ask_about_archive(paths.front());
             return;
     }
+}
+
+void ask_about_archive(const std::string& path) {
+    anchor_dialogs();
+    if (dialogs::ask_archive(path, [path](int answer) { answer_archive(path, answer); })) return;
+    // Until the drawn question exists, a single archive opens its listing.
+    open_browse(path);
+}
+
+void answer_archive(const std::string& path, int answer) {
+    if (answer != 1 && answer != 2) return;
+    // The answer may come long after the question: work started meanwhile
+    // is neither replaced nor cancelled by it.
+    if (work_running()) {
+        show_main();
+        logger::info("Auftrag laeuft, Antwort zu " + path + " nicht uebernommen");
+        return;
+    }
+    show_main();
+    if (answer == 1)
+        open_browse(path);
+    else
+        open_stage({path});
 }
 
 void open_stage(const std::vector<std::string>& paths) {

@@ -48,3 +48,5 @@ add_custom_command(
   VERBATIM)
 
 target_sources(hoki_core PRIVATE ${HOKI_I18N_OUT})
+# The same address for the About windows' links.
+target_compile_definitions(hoki_core PRIVATE HOKI_HOMEPAGE="${HOKI_HOMEPAGE}")
