@@ -36,6 +36,7 @@ struct Functions {
 #undef HOKI_GTK_MEMBER
     // Not needed to show anything; used when present.
     void (*gtk_widget_set_default_direction)(int) = nullptr;
+    void (*gtk_widget_set_direction)(void*, int) = nullptr;
     void (*g_object_unref)(void*) = nullptr;
 };
 

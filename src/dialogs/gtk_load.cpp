@@ -48,6 +48,7 @@ bool load() {
     if (!all) return false;
     G.gtk_widget_set_default_direction =
         reinterpret_cast<void (*)(int)>(dlsym(lib, "gtk_widget_set_default_direction"));
+    G.gtk_widget_set_direction = reinterpret_cast<void (*)(void*, int)>(dlsym(lib, "gtk_widget_set_direction"));
     G.g_object_unref = reinterpret_cast<void (*)(void*)>(dlsym(lib, "g_object_unref"));
     G.g_set_prgname("hoppelkiste");
     // GDK_BACKEND was set at start-up, while this was the only thread.

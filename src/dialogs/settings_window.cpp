@@ -89,6 +89,9 @@ void* grid_label(void* grid, const char* key, int row) {
 
 void* scale(int lo, int hi, int step, int value, bool draw_value) {
     void* s = G.gtk_scale_new_with_range(kHorizontal, lo, hi, step);
+    // GTK 3 draws the marks of a mirrored scale at the wrong places; the
+    // scales run left to right in every language.
+    if (G.gtk_widget_set_direction) G.gtk_widget_set_direction(s, kTextDirLtr);
     G.gtk_scale_set_digits(s, 0);
     G.gtk_range_set_round_digits(s, 0);
     G.gtk_scale_set_draw_value(s, draw_value);
