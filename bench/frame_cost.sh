@@ -68,6 +68,7 @@ measure() {
   if [ "$which" = main ]; then
     figure=$(grep -o "Bildkosten Hauptfenster Busy: .*" "$LOG" | sed 's/.*Busy: //')
     printf '%-9s main window, Busy, 900x640:  %s\n' "$renderer" "${figure:-no frames}"
+    grep -o "Bildkosten Hauptfenster [A-Z][a-z]*: .*" "$LOG" | grep -v Busy | sed 's/Bildkosten Hauptfenster /            (/; s/$/)/' 
   else
     figure=$(grep -o "Bildkosten Hasenfenster: .*" "$LOG" | sed 's/.*Hasenfenster: //')
     printf '%-9s pet window, packing:         %s\n' "$renderer" "${figure:-no frames}"

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/menus.h"
 #include "app/panel.h"
 #include "app/state.h"
 #include "app/widgets.h"
+#include "i18n/i18n.h"
 #include "packer/formats.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
+#include "store/paths.h"
 
 namespace app {
 
@@ -27,14 +30,20 @@ enum : std::int32_t {
     kClose = 6,
     kPack = 7,
     kPassword = 8,
+    kAskView = 9,
+    kAskPack = 10,
+    kSpeaker = 11,
     kJoin = 12,
     kCopyMd5 = 13,
     kCopySha = 14,
     kClearSelection = 15,
     kSaveAs = 16,
+    kMenuTitle = 40,
+    kMenuItem = 60,
     kFormatChip = 100,
     kStrengthChip = 200,
     kSplitChip = 300,
+    kLanguage = 1000,
     kRow = 200000,
 };
 
@@ -77,7 +86,25 @@ void toggle_row(std::size_t index) {
 
 }  // namespace
 
+// A menu item that exists in this run's menus and may be used here.
+bool menu_item_usable(std::int32_t action) {
+    if (menu_item_disabled(action, paths::is_sandboxed())) return false;
+    for (const MenuDef& m : menus())
+        for (const auto& item : m.items)
+            if (item.first == action && action != 0) return true;
+    return false;
+}
+
+void answer_archive(std::int32_t id) {
+    std::string path;
+    path.swap(S->ask_path);
+    S->overlay = 0;
+    if (!path.empty()) answer_archive_question(path, id == kAskView ? 1 : 2);
+}
+
 bool button_enabled(std::int32_t id) {
+    // While an overlay is shown, it alone takes clicks.
+    if (S->overlay != 0) return overlay_owns(id) && (S->overlay != 4 || !S->ask_path.empty());
     switch (id) {
         case kCancel:
             return S->job != nullptr;
@@ -100,9 +127,16 @@ bool button_enabled(std::int32_t id) {
             return S->mode == kBrowse && S->browse_parts.size() > 1;
         case kClearSelection:
             return !S->selection.empty();
+        case kAskView:
+        case kAskPack:
+            // Only the question overlay asks (handled above).
+            return false;
         default:
             break;
     }
+    if (id >= kMenuTitle && id < kMenuTitle + 10) return id - kMenuTitle < static_cast<int>(menus().size());
+    if (id > kMenuItem && id < kMenuItem + 20) return menu_item_usable(id - kMenuItem);
+    if (id >= kLanguage && id <= kLanguage + i18n::count()) return false;  // the picker's (handled above)
     if (id >= kFormatChip && id < kFormatChip + 8) return true;
     if (id >= kStrengthChip && id < kStrengthChip + 3) return true;
     if (id >= kSplitChip && id < kSplitChip + 4) return true;
@@ -122,6 +156,17 @@ void click(std::int32_t id) {
     if (id >= kStrengthChip && id < kStrengthChip + 3)
         return set_choice(&S->settings.strength, id - kStrengthChip, 1.f);
     if (id >= kFormatChip && id < kFormatChip + 8) return set_choice(&S->settings.format, id - kFormatChip, 1.2f);
+    if (id >= kMenuTitle && id < kMenuTitle + 10) {
+        S->menu_open = S->menu_open == id - kMenuTitle ? -1 : id - kMenuTitle;
+        return;
+    }
+    if (id > kMenuItem && id < kMenuItem + 20) return menu_action(id - kMenuItem);
+    if (id >= kLanguage && id <= kLanguage + i18n::count()) {
+        set_ui_language(id == kLanguage ? "" : i18n::code_at(id - kLanguage - 1));
+        S->overlay = 0;
+        sfx::play(sfx::Sound::pop, 0.5f, 1.1f);
+        return;
+    }
     switch (id) {
         case kCancel:
             cancel_job();
@@ -135,7 +180,7 @@ void click(std::int32_t id) {
         case kClose:
             if (S->overlay != 0) {
                 S->overlay = 0;
-                S->scroll = 0.f;
+                S->ov_scroll = 0.f;
             } else {
                 go_back();
             }
@@ -167,6 +212,14 @@ void click(std::int32_t id) {
         }
         case kPassword:
             focus_password(true);
+            break;
+        case kAskView:
+        case kAskPack:
+            answer_archive(id);
+            break;
+        case kSpeaker:
+            menu_action(5);
+            sfx::play(sfx::Sound::pop, 0.5f, 1.f);
             break;
         case kJoin: {
             Task t;

@@ -111,7 +111,8 @@ void on_mouse_motion(const SDL_MouseMotionEvent& e) {
 void on_key(const SDL_KeyboardEvent& e) {
     const SDL_Keycode k = e.key;
     const bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
-    if (S->pw_focus) {
+    // Under an overlay the password field keeps no keys.
+    if (S->pw_focus && S->overlay == 0) {
         if (k == SDLK_BACKSPACE) {
             layout::pop_utf8(S->password);
         } else if (enter) {
@@ -124,31 +125,36 @@ void on_key(const SDL_KeyboardEvent& e) {
         }
         return;
     }
-    const float page = static_cast<float>(std::max(1, S->rows_visible - 1));
+    // An overlay's list scrolls on its own; the listing under it stays put.
+    const bool ov = S->overlay != 0;
+    float& scroll = ov ? S->ov_scroll : S->scroll;
+    const float page = static_cast<float>(std::max(1, (ov ? S->ov_rows_visible : S->rows_visible) - 1));
     switch (k) {
         case SDLK_PAGEUP:
-            S->scroll -= page;
+            scroll -= page;
             break;
         case SDLK_PAGEDOWN:
-            S->scroll += page;
+            scroll += page;
             break;
         case SDLK_HOME:
-            S->scroll = 0.f;
+            scroll = 0.f;
             break;
         case SDLK_END:
-            S->scroll = S->scroll_max;
+            scroll = ov ? S->ov_scroll_max : S->scroll_max;
             break;
         case SDLK_ESCAPE:
-            if (S->menu_open >= 0)
+            if (S->menu_open >= 0) {
                 S->menu_open = -1;
-            else if (S->overlay != 0)
+            } else if (S->overlay != 0) {
                 S->overlay = 0;
-            else if (S->mode == kBusy)
+                S->ask_path.clear();  // the question is not answered
+            } else if (S->mode == kBusy) {
                 click(1);
-            else if (S->mode == kIdle)
+            } else if (S->mode == kIdle) {
                 hide_main();
-            else
+            } else {
                 click(3);
+            }
             break;
         default:
             if (!enter || S->overlay != 0 || S->menu_open >= 0) break;
@@ -236,7 +242,7 @@ void handle_event(const SDL_Event& e) {
             on_mouse_motion(e.motion);
             break;
         case SDL_EVENT_MOUSE_WHEEL:
-            S->scroll -= 3.f * e.wheel.y;
+            (S->overlay != 0 ? S->ov_scroll : S->scroll) -= 3.f * e.wheel.y;
             break;
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
             on_mouse_down(e.button);
@@ -248,7 +254,8 @@ void handle_event(const SDL_Event& e) {
             on_key(e.key);
             break;
         case SDL_EVENT_TEXT_INPUT:
-            if (S->pw_focus && e.text.text && S->password.size() <= 255) S->password += e.text.text;
+            if (S->pw_focus && S->overlay == 0 && e.text.text && S->password.size() <= 255)
+                S->password += e.text.text;
             break;
         case SDL_EVENT_DROP_BEGIN:
         case SDL_EVENT_DROP_POSITION:

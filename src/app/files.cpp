@@ -1,5 +1,6 @@
 // What dropped or chosen paths become: a stage of files to pack or an opened
 // archive; and the requests that turn them into tasks.
+#include "app/menus.h"
 #include "app/state.h"
 #include "dialogs/dialogs.h"
 #include "sfx/sfx.h"
@@ -40,21 +41,22 @@ void handle_files(std::vector<std::string> paths) {
             show_main();
             open_stage(paths);
             return;
-        case FilesAction::OpenArchive:
+        case FilesAction::OpenArchive: {
             show_main();
             ask_about_archive(paths.front());
             return;
+        }
     }
 }
 
 void ask_about_archive(const std::string& path) {
     anchor_dialogs();
-    if (dialogs::ask_archive(path, [path](int answer) { answer_archive(path, answer); })) return;
-    // Until the drawn question exists, a single archive opens its listing.
-    open_browse(path);
+    if (dialogs::ask_archive(path, [path](int answer) { answer_archive_question(path, answer); })) return;
+    S->ask_path = path;
+    open_overlay(4);
 }
 
-void answer_archive(const std::string& path, int answer) {
+void answer_archive_question(const std::string& path, int answer) {
     if (answer != 1 && answer != 2) return;
     // The answer may come long after the question: work started meanwhile
     // is neither replaced nor cancelled by it.

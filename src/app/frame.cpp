@@ -5,6 +5,7 @@
 
 #include "app/env.h"
 #include "app/layout.h"
+#include "app/menus.h"
 #include "app/scene.h"
 #include "app/state.h"
 #include "app/widgets.h"
@@ -92,10 +93,12 @@ void draw_toast(View& v) {
 void main_frame(View& v, float dt) {
     const float ow = static_cast<float>(v.out_w), oh = static_cast<float>(v.out_h);
     v.ui = std::min(oh / 820.f, ow / 1280.f);
-    // Night blue under the landscape painting.
-    SDL_SetRenderDrawColor(v.renderer, 18, 20, 42, 255);
-    SDL_RenderClear(v.renderer);
-    draw_backdrop(v, S->mode != kStage && S->mode != kBrowse);
+    // The landscape covers the whole window; night blue only when it
+    // could not be drawn.
+    if (!draw_backdrop(v, S->mode != kStage && S->mode != kBrowse)) {
+        SDL_SetRenderDrawColor(v.renderer, 18, 20, 42, 255);
+        SDL_RenderClear(v.renderer);
+    }
     const float h = 0.5f * std::sin(0.6f * S->now) + 0.5f;
     gpu::dot(0.11f * ow, 0.15f * oh, (0.4f * h + 2.2f) * std::max(18.f, 0.055f * oh),
              {1.f, 0.8f, 0.f, 0.04f * h + 0.05f});
@@ -103,8 +106,10 @@ void main_frame(View& v, float dt) {
     // When the panel left Stage or Browse, the scene shows in the same frame.
     if (S->mode != kStage && S->mode != kBrowse) draw_scene(dt);
     draw_confetti(dt);
-    // Experience bar, menu bar, overlay and menu drop-down are drawn here in
-    // this order once they exist.
+    draw_xp_bar(dt);
+    draw_menu_bar();
+    draw_overlay();
+    draw_menu_dropdown();
     draw_toast(v);
 }
 

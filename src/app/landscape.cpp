@@ -202,12 +202,12 @@ void paint_with_zone(cairo_t* cr, int w, int h, float scale) {
 
 }  // namespace
 
-void draw_backdrop(View& v, bool with_zone) {
+bool draw_backdrop(View& v, bool with_zone) {
     static const std::string plain_key = "bg-landscape";
     static const gpu::Painter plain = paint_landscape;
     g_zone_baked = false;
     const int w = v.out_w, h = v.out_h;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return false;
     if (w != v.bg_seen_w || h != v.bg_seen_h) {
         v.bg_seen_w = w;
         v.bg_seen_h = h;
@@ -230,12 +230,14 @@ void draw_backdrop(View& v, bool with_zone) {
     } else {
         e = gpu::shape_entry(plain_key, v.bg_w, v.bg_h, plain);
     }
-    if (!e || !e->tex) return;
+    if (!e || !e->tex) return false;
     // The painting is opaque: copied without blending, which a software
-    // renderer does several times faster than a blended (or rotated) copy.
+    // renderer does several times faster than a blended (or rotated) copy;
+    // and at its own size pixel for pixel, without filtering.
     SDL_SetTextureBlendMode(e->tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(e->tex, v.bg_w == w && v.bg_h == h ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
     const SDL_FRect dst{0.f, 0.f, static_cast<float>(w), static_cast<float>(h)};
-    SDL_RenderTexture(gpu::renderer(), e->tex, nullptr, &dst);
+    return SDL_RenderTexture(gpu::renderer(), e->tex, nullptr, &dst);
 }
 
 bool zone_in_backdrop() { return g_zone_baked; }

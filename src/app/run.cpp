@@ -8,6 +8,7 @@
 
 #include "app/env.h"
 #include "app/layout.h"
+#include "app/menus.h"
 #include "app/start.h"
 #include "app/state.h"
 #include "app/x11.h"
@@ -244,7 +245,10 @@ void loop() {
         S->now += dt;
         dialogs::pump();
         collect_hasher();
-        if (S->snap_help_at > 0.f && S->snap_help_at <= S->now) S->snap_help_at = -1.f;
+        if (S->snap_help_at > 0.f && S->snap_help_at <= S->now) {
+            S->snap_help_at = -1.f;
+            show_snap_help(true);
+        }
         float gx = 0.f, gy = 0.f;
         SDL_GetGlobalMouseState(&gx, &gy);
         S->gmouse_x = static_cast<int>(gx);

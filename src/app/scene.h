@@ -37,7 +37,7 @@ inline constexpr float kZoneAlpha = 0.3f;
 // The landscape painting over the whole window, with the scene's zone card
 // painted into it when with_zone is set. While the window is being resized
 // the last painting is stretched; it is repainted once the size has settled.
-void draw_backdrop(View& v, bool with_zone);
+bool draw_backdrop(View& v, bool with_zone);
 // True when this frame's backdrop already holds the zone card.
 bool zone_in_backdrop();
 // Turns an idle pose into the giggle or the sleep pose.

@@ -173,6 +173,11 @@ struct State {
     float toast_at = -10.f;
     std::string toast;
     std::vector<std::string> licence_lines;
+    // The overlay lists scroll on their own, so the listing under them
+    // neither limits them nor loses its place.
+    float ov_scroll = 0.f;
+    float ov_scroll_max = 0.f;
+    std::int32_t ov_rows_visible = 0;
     float geom_at = -1.f;
     float shape_at = -1.f;
     float giggle_at = -10.f;
@@ -239,9 +244,9 @@ bool asleep();
 // Tasks and jobs (files.cpp, jobs.cpp, hasher.cpp, dialogs_slot.cpp, click.cpp).
 void handle_files(std::vector<std::string> paths);
 // Asks what to do with one archive (native question, else drawn); the
-// answer (1 look inside, 2 pack it, anything else nothing) goes to answer_archive.
+// answer (1 look inside, 2 pack it, anything else nothing) goes to answer_archive_question.
 void ask_about_archive(const std::string& path);
-void answer_archive(const std::string& path, int answer);
+void answer_archive_question(const std::string& path, int answer);
 void open_stage(const std::vector<std::string>& paths);
 void open_browse(const std::string& path);
 void pack_now(const std::vector<std::string>& inputs, const std::string& output);

@@ -11,8 +11,8 @@
 namespace maker {
 
 inline constexpr const char* kAuthor = "Das Hoppelkiste-Team";
-inline constexpr const char* kCompany = "Hoppelkiste Software";
-inline constexpr const char* kRights = "\u00a9 2026 Hoppelkiste Software";
+inline constexpr const char* kCompany = "Hoppelkiste-Werkstatt";
+inline constexpr const char* kRights = "\u00a9 2026 Hoppelkiste-Werkstatt";
 inline constexpr const char* kSite = HOKI_HOMEPAGE;
 inline constexpr const char* kContact = "hallo@hoppelkiste.example";
 

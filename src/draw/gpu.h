@@ -81,6 +81,9 @@ float text_scale();
 // Text. px is multiplied by the text scale and rounded to half pixels.
 int text_h(float px);
 int text_w(const std::string& s, float px, bool bold);
+// Height of the drawn picture of s: above text_h when a script's glyphs
+// reach higher or lower than the first font's line.
+int text_box_h(const std::string& s, float px, bool bold);
 // align 0: x is the left edge, 1: the centre, 2: the right edge.
 void text(const std::string& s, float px, bool bold, float x, float y, RGBA c, int align);
 

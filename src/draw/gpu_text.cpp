@@ -69,6 +69,11 @@ int text_w(const std::string& s, float px, bool bold) {
     return e ? e->w : 0;
 }
 
+int text_box_h(const std::string& s, float px, bool bold) {
+    const Entry* e = s.empty() ? nullptr : detail::text_entry(s, px, bold);
+    return e ? e->h : text_h(px);
+}
+
 void text(const std::string& s, float px, bool bold, float x, float y, RGBA c, int align) {
     if (s.empty()) return;
     const Entry* e = detail::text_entry(s, px, bold);

@@ -48,5 +48,6 @@ add_custom_command(
   VERBATIM)
 
 target_sources(hoki_core PRIVATE ${HOKI_I18N_OUT})
-# The same address for the About windows' links.
-target_compile_definitions(hoki_core PRIVATE HOKI_HOMEPAGE="${HOKI_HOMEPAGE}")
+
+# The About overlay shows the same web address as the texts.
+target_compile_definitions(hoki_core PUBLIC HOKI_HOMEPAGE="${HOKI_HOMEPAGE}")

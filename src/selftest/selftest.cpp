@@ -12,6 +12,7 @@
 #include "packer/formats.h"
 #include "selftest/check.h"
 #include "selftest/checks_engine.h"
+#include "selftest/checks_levels.h"
 #include "selftest/checks_menu.h"
 #include "selftest/checks_names.h"
 #include "selftest/checks_pack.h"
@@ -68,6 +69,7 @@ int selftest_main() {
     run_selection_checks(scratch);
     run_trash_checks(scratch);
     run_settings_checks(scratch);
+    run_level_checks();
     run_seal_checks(scratch);
 
     text::shutdown();

@@ -12,6 +12,9 @@ rc=$?
 fail=0
 if [ $rc != 0 ]; then echo "FAIL: exit $rc"; grep -v '^  ok' "$t/out"; fail=1; fi
 [ "$(tail -n 1 "$t/out")" = "Selbsttest bestanden (0 Fehler)" ] || { echo "FAIL: last line: $(tail -n 1 "$t/out")"; fail=1; }
+# The level curve is checked between the settings round trip and the seal.
+grep -A1 -F "Einstellungen Rundreise" "$t/out" | grep -qF "ok    Level-Kurve (1, 2, 777, Obergrenze 99999)" ||
+  { echo "FAIL: no level curve check after the settings round trip"; fail=1; }
 [ -z "$(ls -A "$TMPDIR")" ] || { echo "FAIL: scratch folder left: $(ls "$TMPDIR")"; fail=1; }
 [ ! -e "$t/config" ] || { echo "FAIL: the user's configuration folder was touched"; fail=1; }
 exit $fail

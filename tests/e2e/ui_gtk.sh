@@ -212,3 +212,104 @@ for lang in de ar; do
   grep -q "CRITICAL\|Gtk-WARNING" "$WORK/probe.err" && fail "GTK warnt: $(grep -m3 "CRITICAL\|WARNING" "$WORK/probe.err")"
   echo "ok: the windows in $lang"
 done
+
+# --- From the menu bar of the program.
+TOOL=$(dirname "$BIN")/tests/hoki_settings_tool
+LOG=$XDG_CONFIG_HOME/Hoppelkiste/Hoppelkiste.log
+setting() { "$TOOL" --print | sed -n "s/^$1=//p"; }
+# SDL's main window: class "hoppelkiste", not the 32-bit pet.
+main_id() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname '^hoppelkiste$' 2>/dev/null); do
+    xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"hoppelkiste"$' || continue
+    [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"
+  done | head -n1
+}
+buttons() { grep -o "Knoepfe [0-9]*:.*" "$LOG" 2>/dev/null | tail -n1; }
+has_button() { buttons | grep -qE " $1@"; }
+click_id() {
+  local spec="" x y w h m
+  for _ in $(seq 50); do spec=$(buttons | grep -oE " $1@[-0-9]+,[-0-9]+,[0-9]+,[0-9]+" | tail -n1); [ -n "$spec" ] && break; sleep 0.1; done
+  [ -n "$spec" ] || fail "Knopf $1 nicht da ($CASE)"
+  IFS=, read -r x y w h <<<"${spec#* $1@}"
+  m=$(main_id)
+  xdotool windowactivate --sync "$m" mousemove --window "$m" $((x + w / 2)) $((y + h / 2)) click 1
+  sleep 0.4
+}
+menu_item() {  # menu title id, item id
+  click_id "$1"
+  wait_for "has_button $2" "Menue $1 ohne Eintrag $2"
+  click_id "$2"
+}
+main_shot() {
+  local f="$SHOTS/$1.png"
+  import -window "$(main_id)" "$f" 2>/dev/null || fail "import $1"
+}
+
+CASE=menu
+"$TOOL" language=de font_pct=100 >/dev/null || fail "Einstellungen vorbereiten"
+start_app --pack-dialog "$D/src"
+wait_for 'has_button 7' "keine Buehne"
+if ! has_button 42; then
+  echo "SKIP: no menu bar in this build"
+  stop_app
+  exit 0
+fi
+wait_for 'in_log "Knoepfe"' "kein Layout"
+menu_item 42 69
+wait_for 'in_log "Dialoge: GTK 3" && [ "$(gtk_count)" = 1 ]' "About nicht nativ geoeffnet"
+title=$(only_title)
+gtk_shot "$title" de-about-menu
+# Licences from the About window's own button, next to Close.
+gtk_keys "$title" shift+Tab Return
+wait_for '[ "$(gtk_count)" = 2 ]' "Lizenzen nicht aus About geoeffnet"
+sleep 0.5
+gtk_keys "$(xdotool getwindowname "$(xdotool getactivewindow)")" Return
+wait_for '[ "$(gtk_count)" = 1 ]' "Lizenzen schliessen nicht"
+# Closing the main window closes the native windows with it.
+menu_item 40 63
+wait_for '[ "$(gtk_count)" = 0 ]' "native Fenster ueberleben das Hauptfenster"
+stop_app
+echo "ok: About and Licences from the menu, closed with the main window"
+
+CASE=menu-settings
+start_app --pack-dialog "$D/src"
+wait_for 'has_button 41' "keine Menueleiste"
+menu_item 42 70
+wait_for '[ "$(gtk_count)" = 1 ]' "Lizenzen nicht nativ"
+title=$(only_title)
+gtk_shot "$title" de-licenses-menu
+gtk_keys "$title" Return
+wait_for '[ "$(gtk_count)" = 0 ]' "Lizenzen schliessen nicht"
+menu_item 41 72
+wait_for '[ "$(gtk_count)" = 1 ]' "Einstellungen nicht nativ"
+title=$(only_title)
+gtk_shot "$title" de-settings-menu
+gtk_keys "$title" Tab Tab Tab Right
+wait_for 'in_log "Schriftgroesse 110 %"' "Textgroesse nicht uebernommen"
+gtk_keys "$title" shift+Tab shift+Tab Home
+wait_for 'in_log "Sprache: en"' "Systemsprache nicht gewaehlt"
+for code in af am ar; do
+  sleep 0.5
+  t=$(only_title)
+  gtk_keys "$t" Tab Down
+  CODE=$code
+  wait_for 'in_log "Sprache: $CODE"' "Sprache $code nicht gewaehlt"
+done
+sleep 0.8
+title=$(only_title)
+gtk_shot "$title" ar-settings-menu
+gtk_keys "$title" Return
+wait_for '[ "$(gtk_count)" = 0 ]' "Einstellungen schliessen nicht"
+sleep 0.5
+main_shot ar-main-after-settings
+stop_app
+[ "$(setting font_pct)" = 110 ] || fail "Textgroesse nicht gespeichert: $(setting font_pct)"
+[ "$(setting language)" = ar ] || fail "Sprache nicht gespeichert: $(setting language)"
+# The next start speaks Arabic at the new size.
+start_app --pack-dialog "$D/src"
+wait_for 'has_button 41' "zweiter Start ohne Menueleiste"
+sleep 0.5
+main_shot ar-main-next-start
+stop_app
+echo "ok: Settings from the menu change the text size and the language for good"

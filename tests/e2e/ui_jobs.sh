@@ -19,30 +19,11 @@ done
 ui_workspace
 
 start_xvfb
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
-
+start_openbox
 scratch_home
+export HOKI_LAYOUT_LOG=1
 
-APP=0
-start_app() { rm -f "$LOG"; env --default-signal=INT "$BIN" "$@" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }
-stop_app() {
-  kill -TERM "$APP"
-  local rc=0
-  wait "$APP" || rc=$?
-  [ "$rc" = 0 ] || fail "Exit-Code $rc nach SIGTERM"
-}
-wait_for() {  # condition, what (up to 30 s)
-  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
-  fail "$2"
-}
-in_log() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
 shot() { [ -n "${HOKI_UI_SHOTS:-}" ] && mkdir -p "$HOKI_UI_SHOTS" && import -window root "$HOKI_UI_SHOTS/jobs-$1.png"; return 0; }
-main_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
-  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
-# Keys go to the main window once it is mapped and focused.
-keys() { local m; m=$(main_id); [ -n "$m" ] || fail "kein Hauptfenster fuer Tasten"; xdotool windowactivate --sync "$m" key "$@"; }
 
 D=$WORK/data
 mkdir -p "$D"
@@ -214,7 +195,11 @@ if [ "$HAVE_DRAG" = 1 ]; then
       wait_for 'in_log "Bereit zum Packen: 1 Eintraege" && [ -n "$(main_id)" ]' "drop: Ordner nicht zum Packen bereit"
     else
       drag_to $((px + pw * 42 / 100)) $((py + ph - ph * 30 / 137)) "$D/loose.zip"
-      wait_for 'in_log "Inhalt: 2 Dateien" && [ -n "$(main_id)" ]' "drop: Archiv nicht gelistet"
+      # One archive: the question what to do with it; Look inside lists it.
+      wait_for 'has_button "$ANY_MODE" 9 && [ -n "$(main_id)" ]' "drop: keine Frage zum Archiv"
+      in_log "Inhalt: " && fail "drop: Archiv vor der Antwort gelistet"
+      click_id "$ANY_MODE" 9
+      wait_for 'in_log "Inhalt: 2 Dateien"' "drop: Archiv nicht gelistet"
     fi
     shot "drop-$what"
     stop_app
@@ -230,6 +215,8 @@ if [ "$HAVE_DRAG" = 1 ]; then
   wait_for 'in_log "Liste $D/slow.tar.bz2" && [ -n "$(main_id)" ]' "relist: Liste startet nicht"
   read -r mx my mw mh < <(geom "$(main_id)")
   DRAG_PAUSE=0.05 drag_to $((mx + mw / 2)) $((my + mh / 2)) "$D/loose.zip"
+  wait_for 'has_button "$ANY_MODE" 9' "relist: keine Frage zum Archiv"
+  click_id "$ANY_MODE" 9
   wait_for 'in_log "Inhalt: "' "relist: kein Inhalt"
   in_log "Warte auf das Ende des laufenden Auftrags" || fail "relist: Ablage kam erst nach der Liste (zu langsam?)"
   in_log "Liste $D/loose.zip" || fail "relist: abgelegtes Archiv nicht gelistet"

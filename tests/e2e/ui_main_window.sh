@@ -2,7 +2,8 @@
 # The main window driven by real mouse and key events in a real X server
 # with a window manager: chips chosen by clicking change what Pack writes;
 # two ticked entries of a listing are all that Extract here writes; a listing
-# of 5,000 entries scrolls to its end; and a screenshot of every mode (Idle,
+# of 5,000 entries scrolls to its end; Enter does nothing on a listing that
+# failed; Save as and Join parts; and a screenshot of every mode (Idle,
 # Stage, Browse, Busy, Done, Failed) in German, Arabic, Japanese and Hindi
 # at text scale 1 (default window) and 2 (smallest window). No text may leave
 # its card in any of them: the program logs every text that does.
@@ -23,44 +24,11 @@ done
 
 ui_workspace
 start_xvfb
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+start_openbox
 scratch_home
 export HOKI_LAYOUT_LOG=1
 mkdir -p "$SHOTS"
 
-APP=0
-start_app() { rm -f "$LOG"; env --default-signal=INT "$BIN" "$@" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }
-stop_app() {
-  kill -TERM "$APP"
-  local rc=0
-  wait "$APP" || rc=$?
-  [ "$rc" = 0 ] || fail "Exit-Code $rc nach SIGTERM"
-  grep -q "Text ausserhalb seiner Karte" "$LOG" && fail "Text ausserhalb seiner Karte ($CASE): $(grep "ausserhalb" "$LOG" | head -n3)"
-  return 0
-}
-wait_for() {  # condition, what (up to 30 s)
-  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
-  fail "$2"
-}
-in_log() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
-main_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
-  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
-keys() { local m; m=$(main_id); [ -n "$m" ] || fail "kein Hauptfenster fuer Tasten"; xdotool windowactivate --sync "$m" key "$@"; }
-# The newest button line of a mode: "Knoepfe <mode>: id@x,y,w,h ..."
-buttons() { grep -o "Knoepfe $1:.*" "$LOG" 2>/dev/null | tail -n1; }
-has_button() { buttons "$1" | grep -qE " $2@"; }
-# Clicks the middle of button $2 as last laid out in mode $1.
-click_id() {
-  local spec x y w h m
-  spec=$(buttons "$1" | grep -oE " $2@[-0-9]+,[-0-9]+,[0-9]+,[0-9]+" | tail -n1)
-  [ -n "$spec" ] || fail "Knopf $2 nicht im Modus $1 ($CASE)"
-  IFS=, read -r x y w h <<<"${spec#* $2@}"
-  m=$(main_id)
-  xdotool windowactivate --sync "$m" mousemove --window "$m" $((x + w / 2)) $((y + h / 2)) click 1
-  sleep 0.3
-}
 # A screenshot of the main window; it must not be blank.
 shot() {
   local f="$SHOTS/$1.png" m colours
@@ -90,7 +58,8 @@ wait_for 'in_log "MD5 "' "chips: Packen endet nicht"
 stop_app
 echo "ok: chips choose what Pack writes"
 
-# --- Ticking two entries: Extract here writes only those.
+# --- Ticking two entries (one ticked, unticked and ticked again): Extract
+# here writes only those.
 CASE=tick
 mkdir -p "$D/five"
 for i in 1 2 3 4 5; do echo "file $i" >"$D/five/f$i.txt"; done
@@ -100,12 +69,26 @@ start_app --open "$D/five.zip"
 wait_for 'in_log "Inhalt: 5 Dateien" && has_button 2 200004' "tick: keine Liste"
 click_id 2 200001
 click_id 2 200003
+click_id 2 200003  # a second click unticks
+click_id 2 200003
 click_id 2 4
 wait_for 'in_log "Fertig nach"' "tick: nicht entpackt"
 got=$(cd "$D" && find five -type f 2>/dev/null | sort | tr '\n' ' ')
 [ "$got" = "five/f2.txt five/f4.txt " ] || fail "tick: entpackt wurde '$got' statt f2 und f4"
 stop_app
 echo "ok: Extract here takes only the ticked entries"
+
+# --- A listing that failed: Extract here is disabled, and so is Enter.
+CASE=failed-listing
+{ printf 'PK\003\004'; head -c 2000 /dev/urandom; } >"$D/bad.zip"
+start_app --open "$D/bad.zip"
+wait_for 'in_log "Inhalt: 0 Dateien" && has_button 2 6' "failed-listing: Liste scheitert nicht"
+has_button 2 4 && fail "failed-listing: Hier entpacken nimmt Klicks an"
+keys Return
+sleep 1
+in_log "Entpacke" && fail "failed-listing: Enter entpackt trotz gescheiterter Liste"
+stop_app
+echo "ok: Enter on a failed listing extracts nothing"
 
 # --- 5,000 entries: End shows the last one, Home the first.
 CASE=scroll

@@ -181,10 +181,14 @@ TEST_F(AppSide, ChipsSetTheSettingAndSaveIt) {
         settings::load(&saved);
         EXPECT_EQ(saved.*c.field, c.want) << c.id;
     }
-    // Menu ids leave the open menu alone (their own code decides).
+    // A menu title toggles its own menu and switches from another.
     st().menu_open = 1;
     app::click(41);
+    EXPECT_EQ(st().menu_open, -1);
+    app::click(41);
     EXPECT_EQ(st().menu_open, 1);
+    app::click(40);
+    EXPECT_EQ(st().menu_open, 0);
 }
 
 TEST_F(AppSide, RowsToggleTheSelection) {
@@ -278,11 +282,14 @@ TEST_F(AppSide, BackAndCloseClearThePanel) {
     // With an overlay, Close only closes it.
     st().mode = app::kStage;
     st().staged = {"/x"};
+    // The overlay's list scrolls on its own; the panel's list keeps its place.
     st().overlay = 2;
     st().scroll = 4.f;
+    st().ov_scroll = 7.f;
     app::click(6);
     EXPECT_EQ(st().overlay, 0);
-    EXPECT_FLOAT_EQ(st().scroll, 0.f);
+    EXPECT_FLOAT_EQ(st().ov_scroll, 0.f);
+    EXPECT_FLOAT_EQ(st().scroll, 4.f);
     EXPECT_EQ(st().mode, app::kStage);
 }
 

@@ -34,3 +34,52 @@ scratch_home() {  # HOME, configuration and runtime folders inside WORK; LOG
   unset WAYLAND_DISPLAY HOKI_XP HOKI_HOVER HOKI_SLEEP_AFTER SNAP HOKI_FOLDER HOKI_SAVE
   LOG=$XDG_CONFIG_HOME/Hoppelkiste/Hoppelkiste.log
 }
+
+start_openbox() {  # a window manager on DISPLAY, waited for
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  PIDS+=($!)
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+}
+
+# The program under test ($BIN) with arguments; its log starts afresh. A
+# Ctrl+C of the test run must not reach it first (INT restored to default).
+APP=0
+start_app() { rm -f "$LOG"; env --default-signal=INT "$BIN" "$@" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }
+# Ends it with SIGTERM: it must exit with 0, and no text it drew may have
+# left its card (the program logs each one).
+stop_app() {
+  kill -TERM "$APP"
+  local rc=0
+  wait "$APP" || rc=$?
+  [ "$rc" = 0 ] || fail "Exit-Code $rc nach SIGTERM"
+  if grep -q "Text ausserhalb seiner Karte" "$LOG" 2>/dev/null; then
+    fail "Text ausserhalb seiner Karte: $(grep "ausserhalb" "$LOG" | head -n3)"
+  fi
+  return 0
+}
+wait_for() {  # condition, what (up to 30 s)
+  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
+  fail "$2"
+}
+in_log() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
+# The main window (the pet window is the one with an alpha channel).
+main_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
+  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
+keys() { local m; m=$(main_id); [ -n "$m" ] || fail "kein Hauptfenster fuer Tasten"; xdotool windowactivate --sync "$m" key "$@"; }
+
+# Where the main window's buttons are, as the program laid them out: with
+# HOKI_LAYOUT_LOG set it logs "Knoepfe <mode>: id@x,y,w,h ..." in window
+# coordinates whenever they change.
+# A mode is its number, or ANY_MODE for the newest line of any mode.
+ANY_MODE='[0-9]*'
+buttons() { grep -o "Knoepfe $1:.*" "$LOG" 2>/dev/null | tail -n1; }  # mode
+has_button() { buttons "$1" | grep -qE " $2@"; }                       # mode, id
+click_id() {  # mode, id: clicks the middle of that button
+  local spec x y w h m
+  spec=$(buttons "$1" | grep -oE " $2@[-0-9]+,[-0-9]+,[0-9]+,[0-9]+" | tail -n1)
+  [ -n "$spec" ] || fail "Knopf $2 nicht da (Modus $1)"
+  IFS=, read -r x y w h <<<"${spec#* $2@}"
+  m=$(main_id)
+  xdotool windowactivate --sync "$m" mousemove --window "$m" $((x + w / 2)) $((y + h / 2)) click 1
+  sleep 0.3
+}
