@@ -99,11 +99,7 @@ void answer_archive(std::int32_t id) {
     std::string path;
     path.swap(S->ask_path);
     S->overlay = 0;
-    if (path.empty()) return;
-    if (id == kAskView)
-        open_browse(path);
-    else
-        open_stage({path});
+    if (!path.empty()) answer_archive_question(path, id == kAskView ? 1 : 2);
 }
 
 bool button_enabled(std::int32_t id) {

@@ -43,20 +43,33 @@ void handle_files(std::vector<std::string> paths) {
             return;
         case FilesAction::OpenArchive: {
             show_main();
-            const std::string path = paths.front();
-            const bool asked = dialogs::ask_archive(path, [path](int answer) {
-                if (answer == 1)
-                    open_browse(path);
-                else if (answer == 2)
-                    open_stage({path});
-            });
-            if (!asked) {
-                S->ask_path = path;
-                open_overlay(4);
-            }
+            ask_about_archive(paths.front());
             return;
         }
     }
+}
+
+void ask_about_archive(const std::string& path) {
+    anchor_dialogs();
+    if (dialogs::ask_archive(path, [path](int answer) { answer_archive_question(path, answer); })) return;
+    S->ask_path = path;
+    open_overlay(4);
+}
+
+void answer_archive_question(const std::string& path, int answer) {
+    if (answer != 1 && answer != 2) return;
+    // The answer may come long after the question: work started meanwhile
+    // is neither replaced nor cancelled by it.
+    if (work_running()) {
+        show_main();
+        logger::info("Auftrag laeuft, Antwort zu " + path + " nicht uebernommen");
+        return;
+    }
+    show_main();
+    if (answer == 1)
+        open_browse(path);
+    else
+        open_stage({path});
 }
 
 void open_stage(const std::vector<std::string>& paths) {

@@ -133,6 +133,7 @@ void open_overlay(std::int32_t which) {
 
 void menu_action(std::int32_t id) {
     S->menu_open = -1;
+    anchor_dialogs();
     switch (id) {
         case 1:
             ask_files(2);

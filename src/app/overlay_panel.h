@@ -5,12 +5,13 @@
 #include <string>
 
 #include "app/widgets.h"
+#include "dialogs/maker.h"
 
 namespace app {
 
-inline constexpr const char* kMaker = "Hoppelkiste-Werkstatt";
-inline constexpr const char* kMail = "hallo@hoppelkiste.example";
-inline constexpr const char* kHomepage = HOKI_HOMEPAGE;
+inline constexpr const char* kMaker = maker::kCompany;
+inline constexpr const char* kMail = maker::kContact;
+inline constexpr const char* kHomepage = maker::kSite;
 
 // Height of the drawn text (scripts may reach beyond the line height).
 float text_box_h(const std::string& text, float px, bool bold);

@@ -13,6 +13,7 @@
 #include "app/state.h"
 #include "app/x11.h"
 #include "desktop/autostart.h"
+#include "dialogs/dialogs.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
 #include "writers/sysinfo.h"
@@ -242,6 +243,7 @@ void loop() {
         if (dt > 0.1f) dt = 0.1f;
         S->dt = dt;
         S->now += dt;
+        dialogs::pump();
         collect_hasher();
         if (S->snap_help_at > 0.f && S->snap_help_at <= S->now) {
             S->snap_help_at = -1.f;
@@ -281,6 +283,7 @@ void loop() {
 
 void shutdown() {
     report_frame_costs();
+    dialogs::close_all();
     open_dialog_slot(nullptr);
     end_job();
     stop_hasher();

@@ -223,6 +223,8 @@ float pet_size_for(SDL_DisplayID display);
 void apply_pet_size();
 // Usable bounds of a display (the primary one for id 0) or the fallback.
 SDL_Rect usable_bounds(SDL_DisplayID display, SDL_Rect fallback);
+// Tells the native dialogs which screen rectangle to centre on (anchor.cpp).
+void anchor_dialogs();
 
 // Input (events.cpp).
 void handle_event(const SDL_Event& e);
@@ -241,6 +243,10 @@ bool asleep();
 
 // Tasks and jobs (files.cpp, jobs.cpp, hasher.cpp, dialogs_slot.cpp, click.cpp).
 void handle_files(std::vector<std::string> paths);
+// Asks what to do with one archive (native question, else drawn); the
+// answer (1 look inside, 2 pack it, anything else nothing) goes to answer_archive_question.
+void ask_about_archive(const std::string& path);
+void answer_archive_question(const std::string& path, int answer);
 void open_stage(const std::vector<std::string>& paths);
 void open_browse(const std::string& path);
 void pack_now(const std::vector<std::string>& inputs, const std::string& output);

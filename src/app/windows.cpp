@@ -7,6 +7,7 @@
 #include "app/layout.h"
 #include "app/state.h"
 #include "app/x11.h"
+#include "dialogs/dialogs.h"
 #include "store/logger.h"
 
 namespace app {
@@ -117,6 +118,8 @@ void hide_main() {
         SDL_HideWindow(m.window);
         m.visible = false;
         S->menu_open = -1;
+        // The native windows belong to the main window and go with it.
+        dialogs::close_all();
         if (!S->quit) {
             S->settings.main_open = false;
             save_settings();

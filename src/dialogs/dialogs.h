@@ -1,7 +1,7 @@
-// Native windows for settings, About, the licences, the archive question and
-// the snap help. What the application hands to them is fixed here; every show
-// function returns false when no native window can be shown, and the caller
-// then draws its own overlay.
+// Native GTK 3 windows: settings, About, licences, the question what to do
+// with a dropped archive, and the snap permissions help. GTK is loaded on
+// first use; without it every show function returns false and the caller
+// draws its own overlay. Everything here runs on the UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -13,18 +13,18 @@ namespace dialogs {
 
 // A snapshot of what the settings window shows.
 struct SettingsState {
-    std::string language;  // "" = system language
-    int pet_scale = 1;     // 1 ... 10
+    std::string language;  // empty: the system language
+    int pet_scale = 5;     // 1 ... 10
     int font_pct = 100;    // 80 ... 200
     bool sound = true;
     bool pet_on_top = true;
     bool autostart = false;
     bool integrated = false;
     bool trash_sources = false;
-    bool can_integrate = true;  // false inside a snap or Flatpak
+    bool can_integrate = true;  // false inside a sandbox: menu and trash switches greyed out
 };
 
-// The settings window's callbacks; each switch behaves like its menu item.
+// What the settings window does when the user changes something.
 struct SettingsHooks {
     std::function<SettingsState()> state;
     std::function<void(const std::string&)> language;
@@ -38,7 +38,7 @@ struct SettingsHooks {
 };
 
 struct AboutInfo {
-    std::vector<std::uint8_t> icon_rgba;  // straight RGBA, rows top to bottom
+    std::vector<std::uint8_t> icon_rgba;  // straight alpha, rows packed top to bottom
     int icon_w = 0;
     int icon_h = 0;
     int cores = 1;
@@ -52,12 +52,22 @@ struct SnapHelp {
     std::function<void(bool)> dont_show;
 };
 
+// Loads GTK if not tried yet; true when the native windows can be shown.
+bool available();
+// The screen rectangle new windows are centred over (width 0: no centring).
+void set_anchor(int x, int y, int w, int h);
+// Lets GTK handle its pending events; once a frame from the run loop.
+void pump();
+bool any_open();
 bool show_settings(const SettingsHooks& hooks);
 bool show_about(const AboutInfo& info);
 bool show_licenses(const std::string& text);
-// `done` later receives 2 (pack), 1 (look inside) or 0 (closed); it is not
-// called when this returns false.
-bool ask_archive(const std::string& path, const std::function<void(int)>& done);
+// The answer arrives later through `done`: 2 pack it, 1 look inside, 0
+// closed. A question replaced by a newer one, or closed by close_all, drops
+// its callback without calling it. False (and `done` never called) without GTK.
+bool ask_archive(const std::string& path, std::function<void(int)> done);
 bool show_snap_help(const SnapHelp& help);
+// Closes every open window; pending callbacks are dropped, not called.
+void close_all();
 
 }  // namespace dialogs
