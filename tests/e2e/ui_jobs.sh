@@ -21,7 +21,8 @@ ui_workspace
 start_xvfb
 start_openbox
 scratch_home
-export HOKI_LAYOUT_LOG=1
+# The archive question is the drawn one here (the native one has its own test).
+export HOKI_LAYOUT_LOG=1 HOKI_NO_GTK=1
 
 shot() { [ -n "${HOKI_UI_SHOTS:-}" ] && mkdir -p "$HOKI_UI_SHOTS" && import -window root "$HOKI_UI_SHOTS/jobs-$1.png"; return 0; }
 
