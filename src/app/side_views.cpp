@@ -112,7 +112,9 @@ void browse_view(const Box& card) {
     gpu::text(fit(summary, px, c.w, false), px, false, c.x, y, colour, 0);
     y += scaled(26.f);
     hash_line(c.x, y, c.w, "MD5", S->browse_md5, 13);
-    if (!S->browse_md5.empty() || (S->hasher && !S->hasher->done.load())) y += scaled(26.f);
+    // The line keeps its place from the moment the hasher starts until its
+    // result is taken, so the list never moves under the pointer.
+    if (!S->browse_md5.empty() || S->hasher) y += scaled(26.f);
 
     // What stands below the list, bottom up from the footer.
     const float line = scaled(22.f);

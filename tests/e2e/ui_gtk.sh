@@ -28,18 +28,12 @@ unset HOKI_NO_GTK
 
 ui_workspace
 start_xvfb
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+start_openbox
 scratch_home
 export HOKI_LAYOUT_LOG=1 HOKI_NO_BROWSER=1
 mkdir -p "$SHOTS"
 CASE=setup
 
-wait_for() {  # condition, what (up to 20 s)
-  for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done
-  fail "$2 ($CASE)"
-}
 # GTK's windows carry the class "Hoppelkiste", SDL's "hoppelkiste"; the
 # newest visible one whose title starts with $1.
 gtk_win() {
@@ -82,15 +76,6 @@ D=$WORK/data
 mkdir -p "$D/src"
 echo inside >"$D/src/a.txt"
 (cd "$D/src" && zip -q "$D/view.zip" a.txt && zip -q "$D/pack.zip" a.txt && zip -q "$D/esc.zip" a.txt)
-APP=0
-in_log() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
-start_app() { rm -f "$LOG"; env --default-signal=INT "$BIN" "$@" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }
-stop_app() {
-  kill -TERM "$APP"
-  local rc=0
-  wait "$APP" || rc=$?
-  [ "$rc" = 0 ] || fail "Exit-Code $rc nach SIGTERM ($CASE)"
-}
 question() { wait_for 'in_log "Dialoge: GTK 3" && [ -n "$(gtk_win Hoppelkiste)" ]' "keine Frage zum Archiv"; }
 
 CASE=ask-view
@@ -217,40 +202,17 @@ done
 TOOL=$(dirname "$BIN")/tests/hoki_settings_tool
 LOG=$XDG_CONFIG_HOME/Hoppelkiste/Hoppelkiste.log
 setting() { "$TOOL" --print | sed -n "s/^$1=//p"; }
-# SDL's main window: class "hoppelkiste", not the 32-bit pet.
-main_id() {
-  local w
-  for w in $(xdotool search --onlyvisible --classname '^hoppelkiste$' 2>/dev/null); do
-    xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"hoppelkiste"$' || continue
-    [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"
-  done | head -n1
-}
-buttons() { grep -o "Knoepfe [0-9]*:.*" "$LOG" 2>/dev/null | tail -n1; }
-has_button() { buttons | grep -qE " $1@"; }
-click_id() {
-  local spec="" x y w h m
-  for _ in $(seq 50); do spec=$(buttons | grep -oE " $1@[-0-9]+,[-0-9]+,[0-9]+,[0-9]+" | tail -n1); [ -n "$spec" ] && break; sleep 0.1; done
-  [ -n "$spec" ] || fail "Knopf $1 nicht da ($CASE)"
-  IFS=, read -r x y w h <<<"${spec#* $1@}"
-  m=$(main_id)
-  xdotool windowactivate --sync "$m" mousemove --window "$m" $((x + w / 2)) $((y + h / 2)) click 1
-  sleep 0.4
-}
 menu_item() {  # menu title id, item id
-  click_id "$1"
-  wait_for "has_button $2" "Menue $1 ohne Eintrag $2"
-  click_id "$2"
-}
-main_shot() {
-  local f="$SHOTS/$1.png"
-  import -window "$(main_id)" "$f" 2>/dev/null || fail "import $1"
+  click_id "$ANY_MODE" "$1"
+  wait_for "has_button \"\$ANY_MODE\" $2" "Menue $1 ohne Eintrag $2"
+  click_id "$ANY_MODE" "$2"
 }
 
 CASE=menu
 "$TOOL" language=de font_pct=100 >/dev/null || fail "Einstellungen vorbereiten"
 start_app --pack-dialog "$D/src"
-wait_for 'has_button 7' "keine Buehne"
-if ! has_button 42; then
+wait_for 'has_button "$ANY_MODE" 7' "keine Buehne"
+if ! has_button "$ANY_MODE" 42; then
   echo "SKIP: no menu bar in this build"
   stop_app
   exit 0
@@ -274,7 +236,7 @@ echo "ok: About and Licences from the menu, closed with the main window"
 
 CASE=menu-settings
 start_app --pack-dialog "$D/src"
-wait_for 'has_button 41' "keine Menueleiste"
+wait_for 'has_button "$ANY_MODE" 41' "keine Menueleiste"
 menu_item 42 70
 wait_for '[ "$(gtk_count)" = 1 ]' "Lizenzen nicht nativ"
 title=$(only_title)
@@ -302,14 +264,14 @@ gtk_shot "$title" ar-settings-menu
 gtk_keys "$title" Return
 wait_for '[ "$(gtk_count)" = 0 ]' "Einstellungen schliessen nicht"
 sleep 0.5
-main_shot ar-main-after-settings
+shot_main ar-main-after-settings
 stop_app
 [ "$(setting font_pct)" = 110 ] || fail "Textgroesse nicht gespeichert: $(setting font_pct)"
 [ "$(setting language)" = ar ] || fail "Sprache nicht gespeichert: $(setting language)"
 # The next start speaks Arabic at the new size.
 start_app --pack-dialog "$D/src"
-wait_for 'has_button 41' "zweiter Start ohne Menueleiste"
+wait_for 'has_button "$ANY_MODE" 41' "zweiter Start ohne Menueleiste"
 sleep 0.5
-main_shot ar-main-next-start
+shot_main ar-main-next-start
 stop_app
 echo "ok: Settings from the menu change the text size and the language for good"

@@ -142,8 +142,6 @@ PY
   wait_for '[ -n "$(xdotool search --onlyvisible --name "^hoki-drag-source$" 2>/dev/null)" ]' "Ziehquelle erscheint nicht"
 fi
 geom() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'; }
-pet_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
-  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" = 32 ] && echo "$w"; done | head -n1; }
 drag_to() {  # x, y, paths...
   local tx=$1 ty=$2 src sx sy sw sh; shift 2
   printf '%s\n' "$@" >"$DRAG"

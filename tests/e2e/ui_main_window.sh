@@ -29,15 +29,7 @@ scratch_home
 export HOKI_LAYOUT_LOG=1
 mkdir -p "$SHOTS"
 
-# A screenshot of the main window; it must not be blank.
-shot() {
-  local f="$SHOTS/$1.png" m colours
-  m=$(main_id)
-  [ -n "$m" ] || fail "kein Hauptfenster fuer $1"
-  import -window "$m" "$f" 2>/dev/null || fail "import $1"
-  colours=$(convert "$f" -format %k info:)
-  [ "${colours:-0}" -ge 200 ] || fail "$1: Fenster leer ($colours Farben)"
-}
+shot() { shot_main "$1"; }
 CASE=setup
 D=$WORK/data
 mkdir -p "$D"
@@ -66,7 +58,8 @@ for i in 1 2 3 4 5; do echo "file $i" >"$D/five/f$i.txt"; done
 (cd "$D/five" && zip -q "$D/five.zip" f1.txt f2.txt f3.txt f4.txt f5.txt)
 rm -rf "$D/five"
 start_app --open "$D/five.zip"
-wait_for 'in_log "Inhalt: 5 Dateien" && has_button 2 200004' "tick: keine Liste"
+# The list moves down once the archive's MD5 line appears: wait for it.
+wait_for 'in_log "Inhalt: 5 Dateien" && in_log "MD5 des Archivs" && sleep 0.3 && has_button 2 200004' "tick: keine Liste"
 click_id 2 200001
 click_id 2 200003
 click_id 2 200003  # a second click unticks
@@ -167,7 +160,7 @@ for scale in 100 200; do
     shot "$CASE-idle"
     stop_app
     start_app --open "$D/shot-list.zip"
-    wait_for 'in_log "Inhalt: 2 Dateien" && has_button 2 200001' "$CASE: keine Liste"
+    wait_for 'in_log "Inhalt: 2 Dateien" && in_log "MD5 des Archivs" && has_button 2 200001' "$CASE: keine Liste"
     sleep 0.5
     shot "$CASE-browse"
     stop_app

@@ -23,63 +23,12 @@ done
 
 ui_workspace
 start_xvfb
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+start_openbox
 scratch_home
 export HOKI_LAYOUT_LOG=1 HOKI_NO_GTK=1 HOKI_NO_BROWSER=1
 mkdir -p "$SHOTS"
-
-APP=0
 CASE=setup
-start_app() { rm -f "$LOG"; env --default-signal=INT "$BIN" "$@" >"$WORK/app.out" 2>&1 & APP=$!; PIDS+=($APP); }
-stop_app() {
-  kill -TERM "$APP"
-  local rc=0
-  wait "$APP" || rc=$?
-  [ "$rc" = 0 ] || fail "Exit-Code $rc nach SIGTERM ($CASE)"
-  grep -q "Text ausserhalb seiner Karte" "$LOG" && fail "Text ausserhalb seiner Karte ($CASE): $(grep "ausserhalb" "$LOG" | head -n3)"
-  return 0
-}
-wait_for() {  # condition, what (up to 30 s)
-  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
-  fail "$2 ($CASE)"
-}
-in_log() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
-main_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
-  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
-pet_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
-  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" = 32 ] && echo "$w"; done | head -n1; }
-keys() { local m; m=$(main_id); [ -n "$m" ] || fail "kein Hauptfenster fuer Tasten"; xdotool windowactivate --sync "$m" key "$@"; }
-# The newest button line of the main window: "Knoepfe <mode>: id@x,y,w,h ..."
-buttons() { grep -o "Knoepfe [0-9]*:.*" "$LOG" 2>/dev/null | tail -n1; }
-has_button() { buttons | grep -qE " $1@"; }
-spec_of() { buttons | grep -oE " $1@[-0-9]+,[-0-9]+,[0-9]+,[0-9]+" | tail -n1; }
-# Clicks the middle of the rectangle x,y,w,h (window coordinates).
-click_at() {
-  local x y w h m
-  IFS=, read -r x y w h <<<"$1"
-  m=$(main_id)
-  xdotool windowactivate --sync "$m" mousemove --window "$m" $((x + w / 2)) $((y + h / 2)) click 1
-  sleep 0.3
-}
-click_id() {
-  local spec=""
-  # A long line may still be on its way into the log: ask again.
-  for _ in $(seq 50); do spec=$(spec_of "$1"); [ -n "$spec" ] && break; sleep 0.1; done
-  [ -n "$spec" ] || fail "Knopf $1 nicht da ($CASE): $(buttons)"
-  click_at "${spec#* $1@}"
-}
-# A screenshot of the main window; it must not be blank.
-shot() {
-  local f="$SHOTS/$1.png" m colours
-  m=$(main_id)
-  [ -n "$m" ] || fail "kein Hauptfenster fuer $1"
-  sleep 0.3
-  import -window "$m" "$f" 2>/dev/null || fail "import $1"
-  colours=$(convert "$f" -format %k info:)
-  [ "${colours:-0}" -ge 200 ] || fail "$1: Fenster leer ($colours Farben)"
-}
+shot() { sleep 0.3; shot_main "$1"; }
 setting() { "$TOOL" --print | sed -n "s/^$1=//p"; }
 on_top() { xprop -id "$(pet_id)" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
 
@@ -97,29 +46,29 @@ sleep 0.5
 on_top || fail "Hase anfangs nicht immer oben"
 stop_app
 start_app --pack-dialog "$D/stage"
-wait_for 'has_button 7 && has_button 40 && has_button 11' "keine Menueleiste ueber der Buehne"
-click_id 40
-wait_for 'has_button 61 && has_button 62 && has_button 73 && has_button 63 && has_button 64' "Menue Datei unvollstaendig"
-click_id 41
-wait_for 'has_button 72 && has_button 65 && has_button 66 && has_button 67 && has_button 68' "Menue Ansicht unvollstaendig"
-has_button 61 && fail "Menue Datei nach dem Wechsel noch offen"
-has_button 74 && fail "Snap-Eintrag ohne SNAP"
-click_id 41
-wait_for '! has_button 65' "Menue schliesst nicht mit seinem Titel"
-click_id 42
-wait_for 'has_button 69 && has_button 70' "Menue Hilfe unvollstaendig"
+wait_for 'has_button "$ANY_MODE" 7 && has_button "$ANY_MODE" 40 && has_button "$ANY_MODE" 11' "keine Menueleiste ueber der Buehne"
+click_id "$ANY_MODE" 40
+wait_for 'has_button "$ANY_MODE" 61 && has_button "$ANY_MODE" 62 && has_button "$ANY_MODE" 73 && has_button "$ANY_MODE" 63 && has_button "$ANY_MODE" 64' "Menue Datei unvollstaendig"
+click_id "$ANY_MODE" 41
+wait_for 'has_button "$ANY_MODE" 72 && has_button "$ANY_MODE" 65 && has_button "$ANY_MODE" 66 && has_button "$ANY_MODE" 67 && has_button "$ANY_MODE" 68' "Menue Ansicht unvollstaendig"
+has_button "$ANY_MODE" 61 && fail "Menue Datei nach dem Wechsel noch offen"
+has_button "$ANY_MODE" 74 && fail "Snap-Eintrag ohne SNAP"
+click_id "$ANY_MODE" 41
+wait_for '! has_button "$ANY_MODE" 65' "Menue schliesst nicht mit seinem Titel"
+click_id "$ANY_MODE" 42
+wait_for 'has_button "$ANY_MODE" 69 && has_button "$ANY_MODE" 70' "Menue Hilfe unvollstaendig"
 keys Escape
-wait_for '! has_button 69' "Escape schliesst das Menue nicht"
-has_button 7 || fail "Escape hat mehr als das Menue geschlossen"
+wait_for '! has_button "$ANY_MODE" 69' "Escape schliesst das Menue nicht"
+has_button "$ANY_MODE" 7 || fail "Escape hat mehr als das Menue geschlossen"
 
 # --- Sound and always-on-top: saved, and still so at the next start.
-click_id 41
-wait_for 'has_button 65' "Menue Ansicht"
-click_id 65
+click_id "$ANY_MODE" 41
+wait_for 'has_button "$ANY_MODE" 65' "Menue Ansicht"
+click_id "$ANY_MODE" 65
 wait_for '[ "$(setting sound)" = 0 ]' "Ton aus nicht gespeichert"
-click_id 41
-wait_for 'has_button 66' "Menue Ansicht"
-click_id 66
+click_id "$ANY_MODE" 41
+wait_for 'has_button "$ANY_MODE" 66' "Menue Ansicht"
+click_id "$ANY_MODE" 66
 wait_for '[ "$(setting pet_on_top)" = 0 ]' "immer oben nicht gespeichert"
 stop_app
 # The next start shows the bunny alone: no longer above the other windows.
@@ -131,58 +80,58 @@ on_top && fail "immer oben nach dem Neustart wieder an"
 [ "$(setting sound)" = 0 ] || fail "Ton nach dem Neustart wieder an"
 stop_app
 start_app --pack-dialog "$D/stage"
-wait_for 'has_button 11' "dritter Start"
+wait_for 'has_button "$ANY_MODE" 11' "dritter Start"
 # The speaker button turns the sound on again.
-click_id 11
+click_id "$ANY_MODE" 11
 wait_for '[ "$(setting sound)" = 1 ]' "Lautsprecher schaltet den Ton nicht ein"
 echo "ok: menus open and switch; sound and always-on-top are saved"
 
 # --- About is modal: a click where Pack lies beneath it does nothing.
 CASE=modal
-pack=$(spec_of 7)
+pack=$(place_of "$ANY_MODE" 7)
 [ -n "$pack" ] || fail "kein Packen-Knopf"
-click_id 42
-wait_for 'has_button 69' "Menue Hilfe"
-click_id 69
-wait_for 'has_button 6 && has_button 70 && ! has_button 7' "About nicht offen oder nicht modal: $(buttons)"
-has_button 40 && fail "Menueleiste unter About klickbar"
+click_id "$ANY_MODE" 42
+wait_for 'has_button "$ANY_MODE" 69' "Menue Hilfe"
+click_id "$ANY_MODE" 69
+wait_for 'has_button "$ANY_MODE" 6 && has_button "$ANY_MODE" 70 && ! has_button "$ANY_MODE" 7' "About nicht offen oder nicht modal: $(buttons "$ANY_MODE")"
+has_button "$ANY_MODE" 40 && fail "Menueleiste unter About klickbar"
 click_at "${pack#* 7@}"
 sleep 0.5
 in_log "Packe " && fail "Klick durch About hat gepackt"
-has_button 70 || fail "About nach dem Klick daneben geschlossen"
+has_button "$ANY_MODE" 70 || fail "About nach dem Klick daneben geschlossen"
 keys Return
 sleep 0.5
 in_log "Packe " && fail "Enter unter About hat gepackt"
-click_id 70
-wait_for 'has_button 6 && ! has_button 70' "Lizenzen nicht aus About geoeffnet"
+click_id "$ANY_MODE" 70
+wait_for 'has_button "$ANY_MODE" 6 && ! has_button "$ANY_MODE" 70' "Lizenzen nicht aus About geoeffnet"
 keys Escape
-wait_for 'has_button 7' "Escape schliesst die Lizenzen nicht"
+wait_for 'has_button "$ANY_MODE" 7' "Escape schliesst die Lizenzen nicht"
 stop_app
 echo "ok: About and the licences are modal"
 
 # --- Language: Arabic through the picker (Settings without a native window) and back.
 CASE=language
 start_app --pack-dialog "$D/stage"
-wait_for 'has_button 41' "keine Menueleiste"
-click_id 41
-wait_for 'has_button 72' "Menue Ansicht"
-click_id 72
-wait_for 'has_button 1000 && has_button 6' "keine Sprachwahl"
-n=$(buttons | grep -oE " 10[0-9]{2}@" | wc -l)
+wait_for 'has_button "$ANY_MODE" 41' "keine Menueleiste"
+click_id "$ANY_MODE" 41
+wait_for 'has_button "$ANY_MODE" 72' "Menue Ansicht"
+click_id "$ANY_MODE" 72
+wait_for 'has_button "$ANY_MODE" 1000 && has_button "$ANY_MODE" 6' "keine Sprachwahl"
+n=$(buttons "$ANY_MODE" | grep -oE " 10[0-9]{2}@" | wc -l)
 [ "$n" -ge 20 ] || fail "Sprachwahl zeigt nur $n Sprachen"
 # The picker's id of a language is 1001 + its row in the language table.
 idx=$(awk '/^[a-z]/ { if ($1 == "ar") { print n; exit } n++ }' "$(dirname "${BASH_SOURCE[0]}")/../../src/i18n/languages.txt")
 [ -n "$idx" ] || fail "ar nicht in der Sprachtabelle"
-click_id $((1001 + idx))
+click_id "$ANY_MODE" $((1001 + idx))
 wait_for 'in_log "Sprache: ar"' "Arabisch nicht gewaehlt"
 [ "$(setting language)" = ar ] || fail "Sprache nicht gespeichert"
-has_button 1000 && fail "Sprachwahl bleibt nach der Wahl offen"
+has_button "$ANY_MODE" 1000 && fail "Sprachwahl bleibt nach der Wahl offen"
 shot ar-after-switch
-click_id 41
-wait_for 'has_button 72' "Menue Ansicht (ar)"
-click_id 72
-wait_for 'has_button 1000' "keine Sprachwahl (ar)"
-click_id 1000
+click_id "$ANY_MODE" 41
+wait_for 'has_button "$ANY_MODE" 72' "Menue Ansicht (ar)"
+click_id "$ANY_MODE" 72
+wait_for 'has_button "$ANY_MODE" 1000' "keine Sprachwahl (ar)"
+click_id "$ANY_MODE" 1000
 wait_for 'in_log "Sprache: en"' "Systemsprache nicht gewaehlt"
 [ -z "$(setting language)" ] || fail "Systemsprache nicht als leer gespeichert"
 stop_app
@@ -191,9 +140,9 @@ echo "ok: the language switches to Arabic and back to the system language"
 # --- One archive: the question comes first; Look inside lists it.
 CASE=ask
 start_app "$D/box.zip"
-wait_for 'has_button 9 && has_button 10' "keine Frage zum Archiv"
+wait_for 'has_button "$ANY_MODE" 9 && has_button "$ANY_MODE" 10' "keine Frage zum Archiv"
 in_log "Inhalt: " && fail "Archiv vor der Antwort gelistet"
-click_id 9
+click_id "$ANY_MODE" 9
 wait_for 'in_log "Inhalt: 1 Dateien"' "Ansehen listet nicht"
 stop_app
 echo "ok: a single archive asks first"
@@ -209,29 +158,29 @@ for scale in 100 200; do
       "$TOOL" language=$lang font_pct=$scale xp=1234567 win_w=900 win_h=640 >/dev/null || fail "Einstellungen $CASE"
     fi
     start_app --pack-dialog "$D/stage"
-    wait_for 'has_button 7 && has_button 42' "$CASE: keine Buehne"
+    wait_for 'has_button "$ANY_MODE" 7 && has_button "$ANY_MODE" 42' "$CASE: keine Buehne"
     for m in 0 1 2; do
-      click_id $((40 + m))
-      wait_for "has_button $((m == 0 ? 61 : m == 1 ? 65 : 69))" "$CASE: Menue $m"
+      click_id "$ANY_MODE" $((40 + m))
+      wait_for "has_button "$ANY_MODE" $((m == 0 ? 61 : m == 1 ? 65 : 69))" "$CASE: Menue $m"
       shot "$CASE-menu-$m"
     done
-    click_id 69
-    wait_for 'has_button 70' "$CASE: kein About"
+    click_id "$ANY_MODE" 69
+    wait_for 'has_button "$ANY_MODE" 70' "$CASE: kein About"
     shot "$CASE-about"
-    click_id 70
-    wait_for 'has_button 6 && ! has_button 70' "$CASE: keine Lizenzen"
+    click_id "$ANY_MODE" 70
+    wait_for 'has_button "$ANY_MODE" 6 && ! has_button "$ANY_MODE" 70' "$CASE: keine Lizenzen"
     keys Next Next
     shot "$CASE-licences"
     keys Escape
-    click_id 41
-    wait_for 'has_button 72' "$CASE: Menue Ansicht"
-    click_id 72
-    wait_for 'has_button 1000' "$CASE: keine Sprachwahl"
+    click_id "$ANY_MODE" 41
+    wait_for 'has_button "$ANY_MODE" 72' "$CASE: Menue Ansicht"
+    click_id "$ANY_MODE" 72
+    wait_for 'has_button "$ANY_MODE" 1000' "$CASE: keine Sprachwahl"
     shot "$CASE-languages"
     keys Escape
     stop_app
     start_app "$D/box.zip"
-    wait_for 'has_button 9' "$CASE: keine Frage"
+    wait_for 'has_button "$ANY_MODE" 9' "$CASE: keine Frage"
     shot "$CASE-ask"
     stop_app
   done

@@ -57,14 +57,32 @@ stop_app() {
   fi
   return 0
 }
-wait_for() {  # condition, what (up to 30 s)
+wait_for() {  # condition, what (up to 30 s); CASE, when set, names the case
   for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
-  fail "$2"
+  fail "$2${CASE:+ ($CASE)}"
 }
 in_log() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
-# The main window (the pet window is the one with an alpha channel).
-main_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
+# SDL's windows carry the class "hoppelkiste" (GTK's "Hoppelkiste"); of
+# those the pet window is the one with an alpha channel.
+sdl_windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname '^hoppelkiste$' 2>/dev/null); do
+    xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"hoppelkiste"$' && echo "$w"
+  done
+}
+main_id() { sdl_windows | while read -r w; do
   [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
+pet_id() { sdl_windows | while read -r w; do
+  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" = 32 ] && echo "$w"; done | head -n1; }
+# A screenshot of the main window into $SHOTS/<name>.png; it must not be blank.
+shot_main() {
+  local f="$SHOTS/$1.png" m colours
+  m=$(main_id)
+  [ -n "$m" ] || fail "kein Hauptfenster fuer $1"
+  import -window "$m" "$f" 2>/dev/null || fail "import $1"
+  colours=$(convert "$f" -format %k info:)
+  [ "${colours:-0}" -ge 200 ] || fail "$1: Fenster leer ($colours Farben)"
+}
 keys() { local m; m=$(main_id); [ -n "$m" ] || fail "kein Hauptfenster fuer Tasten"; xdotool windowactivate --sync "$m" key "$@"; }
 
 # Where the main window's buttons are, as the program laid them out: with
@@ -74,12 +92,21 @@ keys() { local m; m=$(main_id); [ -n "$m" ] || fail "kein Hauptfenster fuer Tast
 ANY_MODE='[0-9]*'
 buttons() { grep -o "Knoepfe $1:.*" "$LOG" 2>/dev/null | tail -n1; }  # mode
 has_button() { buttons "$1" | grep -qE " $2@"; }                       # mode, id
-click_id() {  # mode, id: clicks the middle of that button
-  local spec x y w h m
-  spec=$(buttons "$1" | grep -oE " $2@[-0-9]+,[-0-9]+,[0-9]+,[0-9]+" | tail -n1)
-  [ -n "$spec" ] || fail "Knopf $2 nicht da (Modus $1)"
-  IFS=, read -r x y w h <<<"${spec#* $2@}"
+place_of() {  # mode, id: "x,y,w,h" of that button, empty when it is not there
+  local p
+  p=$(buttons "$1" | grep -oE " $2@[-0-9]+,[-0-9]+,[0-9]+,[0-9]+" | tail -n1)
+  echo "${p#* $2@}"
+}
+click_at() {  # "x,y,w,h" in window coordinates: clicks its middle
+  local x y w h m
+  IFS=, read -r x y w h <<<"$1"
   m=$(main_id)
   xdotool windowactivate --sync "$m" mousemove --window "$m" $((x + w / 2)) $((y + h / 2)) click 1
   sleep 0.3
+}
+click_id() {  # mode, id: clicks that button (a long log line may still be on its way: asks again)
+  local place=""
+  for _ in $(seq 50); do place=$(place_of "$1" "$2"); [ -n "$place" ] && break; sleep 0.1; done
+  [ -n "$place" ] || fail "Knopf $2 nicht da${CASE:+ ($CASE)}: $(buttons "$1")"
+  click_at "$place"
 }
