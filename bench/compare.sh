@@ -160,7 +160,7 @@ clear_sides() { sides_cmd=() sides_out=() sides_label=() res_t=() res_h=() res_m
 
 header() {
   printf '%-16s %7s %6s %7s %-20s %6s %7s %7s %7s %7s %6s %6s\n' "$1" ours_s hash_s peer_s peer \
-         ratio ratio_h size peak_MB peer_MB cpu_us cpu_pr
+         ratio ratio_nh size peak_MB peer_MB cpu_us cpu_pr
 }
 # One row per peer side: ours against side i.
 rows() {  # label
@@ -176,24 +176,26 @@ rows() {  # label
         -v so="${res_s[0]}" -v sp="${res_s[i]}" -v m="${res_m[0]}" -v pm="${res_m[i]}" \
         -v co="${res_c[0]}" -v cp="${res_c[i]}" 'BEGIN {
       printf "%-16s %7.2f %6.2f %7.2f %-20s %6.3f %7.3f %7.4f %7.1f %7.1f %7.2f %6.2f\n", f, o, h, p, l,
-             (p > 0 ? (o - h) / p : 0), (p > 0 ? o / p : 0), (sp > 0 ? so / sp : 0), m / 1024, pm / 1024, co, cp }'
+             (p > 0 ? o / p : 0), (p > 0 ? (o - h) / p : 0), (sp > 0 ? so / sp : 0), m / 1024, pm / 1024, co, cp }'
   done
 }
 legend() {
-  echo "ratio: (ours - checksum time) / peer time; ratio_h: ours / peer time with our checksum step;" \
+  echo "ratio: ours / peer time, our checksum step included; ratio_nh: (ours - checksum time) / peer time;" \
        "size: our bytes / peer bytes; peak_MB / peer_MB: largest resident set of ours / of the peer's" \
        "biggest process; cpu_us / cpu_pr: user + system seconds of ours / of the peer (all medians)" >&2
 }
 
 # Tar family ---------------------------------------------------------------
+# The peers' tar lists names sorted, as ours does, so that sizes compare the
+# compressors and not the order of the files.
 tar_peer() {  # format, output
   case "$1" in
-    tar.gz)  echo "tar -cf - -C '$parent' '$name' | pigz -6 -p $n > '$2'" ;;
-    tar.zst) echo "tar -cf - -C '$parent' '$name' | zstd -q -6 -T$n > '$2'" ;;
-    tar.xz)  echo "tar -cf - -C '$parent' '$name' | xz -6 -T$n > '$2'" ;;
-    tar.bz2) echo "tar -cf - -C '$parent' '$name' | lbzip2 -6 -n $n > '$2'" ;;
-    tar.lz4) echo "tar -cf - -C '$parent' '$name' | lz4 -q -5 > '$2'" ;;
-    tar)     echo "tar -cf '$2' -C '$parent' '$name'" ;;
+    tar.gz)  echo "tar --sort=name -cf - -C '$parent' '$name' | pigz -6 -p $n > '$2'" ;;
+    tar.zst) echo "tar --sort=name -cf - -C '$parent' '$name' | zstd -q -6 -T$n > '$2'" ;;
+    tar.xz)  echo "tar --sort=name -cf - -C '$parent' '$name' | xz -6 -T$n > '$2'" ;;
+    tar.bz2) echo "tar --sort=name -cf - -C '$parent' '$name' | lbzip2 -6 -n $n > '$2'" ;;
+    tar.lz4) echo "tar --sort=name -cf - -C '$parent' '$name' | lz4 -q -5 > '$2'" ;;
+    tar)     echo "tar --sort=name -cf '$2' -C '$parent' '$name'" ;;
   esac
 }
 tar_label() {
@@ -252,7 +254,7 @@ section_zip() {
 # blocks: 8000 runs of the SHA-1 block function), at the best rate OpenSSL's
 # SHA-1 reaches here. Added to the CPU time of the run without a password and
 # spread over all cores, that gives a lower bound for the time ratio above
-# with the checksum step on both sides (ratio_h; the plain run's CPU time
+# with the checksum step on both sides (ratio; the plain run's CPU time
 # includes its checksum step).
 aes_floor() {
   command -v openssl > /dev/null && [ "${res_ok[1]}" = 1 ] || return 0
@@ -263,7 +265,7 @@ aes_floor() {
   awk -v f="$files" -v k="$kbps" -v c="${res_c[1]}" -v t="${res_t[1]}" -v n="$n" 'BEGIN {
     d = f * 8000 * 64 / (k * 1000)
     printf "  key derivation alone: %d files x 8000 SHA-1 blocks at %.0f MB/s = %.2f s of CPU;\n", f, k / 1000, d
-    printf "  with the %.2f s of CPU of the run without a password on %d cores: ratio_h at least %.3f" \
+    printf "  with the %.2f s of CPU of the run without a password on %d cores: ratio at least %.3f" \
            " (when both runs met the machine at the same speed)\n", c, n, (c + d) / (n * t)
   }'
 }
@@ -275,7 +277,7 @@ section_7z() {
   clear_sides
   side "'$bin' --pack '$work/out.7z' '$corpus' --format 7z --strength 1" "$work/out.7z" ours
   side "cd '$parent' && 7z a -t7z -mx5 -mmt=$n '$work/peer.7z' '$name'" "$work/peer.7z" "7z -mx5 -mmt$n"
-  side "tar -cf - -C '$parent' '$name' | xz -5 -T$n > '$work/peer.tar.xz'" "$work/peer.tar.xz" "tar | xz -5 -T$n"
+  side "tar --sort=name -cf - -C '$parent' '$name' | xz -5 -T$n > '$work/peer.tar.xz'" "$work/peer.tar.xz" "tar | xz -5 -T$n"
   contest
   rows "7z s1 corpus"
   # Strength 2 (64 MiB dictionary, one thread per 192 MiB block) is slow;
@@ -288,7 +290,7 @@ section_7z() {
   echo "   strength 2 on every fourth corpus file: $(($(du -sb "$slice" | cut -f1) / mb)) MB"
   clear_sides
   side "'$bin' --pack '$work/out.7z' '$slice' --format 7z --strength 2" "$work/out.7z" ours
-  side "tar -cf - -C '$work/slice' '$name' | xz -9 -T$n > '$work/peer.tar.xz'" "$work/peer.tar.xz" "tar | xz -9 -T$n"
+  side "tar --sort=name -cf - -C '$work/slice' '$name' | xz -9 -T$n > '$work/peer.tar.xz'" "$work/peer.tar.xz" "tar | xz -9 -T$n"
   contest
   rows "7z s2 quarter"
   rm -rf "$work/slice"
