@@ -162,22 +162,36 @@ header() {
   printf '%-16s %7s %6s %7s %-20s %6s %7s %7s %7s %7s %6s %6s\n' "$1" ours_s hash_s peer_s peer \
          ratio ratio_nh size peak_MB peer_MB cpu_us cpu_pr
 }
-# One row per peer side: ours against side i.
+# One row: ours against side i.
+row() {  # label, side index
+  local i=$2
+  if [ "${res_ok[i]}" != 1 ]; then
+    printf '%-16s %7.2f %6.2f %7s %-20s (peer failed or cannot)\n' "$1" "${res_t[0]}" "${res_h[0]}" - \
+           "${sides_label[i]}"
+    return
+  fi
+  awk -v f="$1" -v o="${res_t[0]}" -v h="${res_h[0]}" -v p="${res_t[i]}" -v l="${sides_label[i]}" \
+      -v so="${res_s[0]}" -v sp="${res_s[i]}" -v m="${res_m[0]}" -v pm="${res_m[i]}" \
+      -v co="${res_c[0]}" -v cp="${res_c[i]}" 'BEGIN {
+    printf "%-16s %7.2f %6.2f %7.2f %-20s %6.3f %7.3f %7.4f %7.1f %7.1f %7.2f %6.2f\n", f, o, h, p, l,
+           (p > 0 ? o / p : 0), (p > 0 ? (o - h) / p : 0), (sp > 0 ? so / sp : 0), m / 1024, pm / 1024, co, cp }'
+}
+# One row per peer side.
 rows() {  # label
   local i
   if [ "${res_ok[0]}" != 1 ]; then printf '%-16s ours failed\n' "$1"; return; fi
+  for ((i = 1; i < ${#sides_cmd[@]}; i++)); do row "$1" "$i"; done
+}
+# Only the row of the fastest peer that succeeded.
+best_row() {  # label
+  local i best=0
+  if [ "${res_ok[0]}" != 1 ]; then printf '%-16s ours failed\n' "$1"; return; fi
   for ((i = 1; i < ${#sides_cmd[@]}; i++)); do
-    if [ "${res_ok[i]}" != 1 ]; then
-      printf '%-16s %7.2f %6.2f %7s %-20s (peer failed or cannot)\n' "$1" "${res_t[0]}" "${res_h[0]}" - \
-             "${sides_label[i]}"
-      continue
-    fi
-    awk -v f="$1" -v o="${res_t[0]}" -v h="${res_h[0]}" -v p="${res_t[i]}" -v l="${sides_label[i]}" \
-        -v so="${res_s[0]}" -v sp="${res_s[i]}" -v m="${res_m[0]}" -v pm="${res_m[i]}" \
-        -v co="${res_c[0]}" -v cp="${res_c[i]}" 'BEGIN {
-      printf "%-16s %7.2f %6.2f %7.2f %-20s %6.3f %7.3f %7.4f %7.1f %7.1f %7.2f %6.2f\n", f, o, h, p, l,
-             (p > 0 ? o / p : 0), (p > 0 ? (o - h) / p : 0), (sp > 0 ? so / sp : 0), m / 1024, pm / 1024, co, cp }'
+    [ "${res_ok[i]}" = 1 ] || continue
+    if [ "$best" = 0 ] || awk -v a="${res_t[i]}" -v b="${res_t[best]}" 'BEGIN { exit !(a < b) }'; then best=$i; fi
   done
+  if [ "$best" = 0 ]; then printf '%-16s (no peer succeeded)\n' "$1"; return; fi
+  row "$1" "$best"
 }
 legend() {
   echo "ratio: ours / peer time, our checksum step included; ratio_nh: (ours - checksum time) / peer time;" \
@@ -304,7 +318,9 @@ section_unpack() {
   for fmt in zip 7z tar.gz tar.zst tar.xz tar.bz2 tar.lz4 tar; do
     "$bin" --pack "$work/arch/corpus.$fmt" "$corpus" --format "$fmt" > /dev/null
   done
+  echo "   every peer per format, then (best) the fastest of them"
   header format
+  local tool
   for fmt in zip 7z tar.gz tar.zst tar.xz tar.bz2 tar.lz4 tar; do
     a="$work/arch/corpus.$fmt"
     clear_sides
@@ -315,8 +331,20 @@ section_unpack() {
       tar.lz4) ;;  # p7zip reads no LZ4
       *) side "set -o pipefail; 7z x -so '$a' | 7z x -si -ttar -y -o'$work/x.7z'" "$work/x.7z" "7z x -so | 7z x -si" ;;
     esac
+    # The format's own parallel (or fastest) stream tool feeding tar.
+    case "$fmt" in
+      tar.gz) tool="pigz -d -c -p $n" ;;
+      tar.zst) tool="zstd -d -c -q -T$n" ;;
+      tar.xz) tool="xz -d -c -T$n" ;;
+      tar.bz2) tool="lbzip2 -d -c -n $n" ;;
+      tar.lz4) tool="lz4 -d -c -q" ;;
+      *) tool="" ;;
+    esac
+    [ -n "$tool" ] && side "set -o pipefail; mkdir '$work/x.pipe' && $tool '$a' | tar -xf - -C '$work/x.pipe'" \
+      "$work/x.pipe" "${tool%% *} -d | tar -x"
     contest
     rows "$fmt"
+    best_row "$fmt (best)"
   done
   # A password-protected 7z (names encrypted too) against the same archive
   # without a password, both made by 7-Zip and unpacked by us.
