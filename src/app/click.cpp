@@ -44,7 +44,7 @@ enum : std::int32_t {
     kStrengthChip = 200,
     kSplitChip = 300,
     kLanguage = 1000,
-    kRow = 200000,
+    kRow = kRowIds,
 };
 
 bool listing_ok() { return S->mode == kBrowse && S->list_loaded && S->listing.ok; }

@@ -116,10 +116,8 @@ void on_key(const SDL_KeyboardEvent& e) {
         if (k == SDLK_BACKSPACE) {
             layout::pop_utf8(S->password);
         } else if (enter) {
-            // The same check as the drawn button: a disabled Pack or Extract
-            // is not reachable through the keyboard either.
-            const int id = S->mode == kStage ? 7 : 4;
-            if (button_enabled(id)) click(id);
+            // click refuses a disabled Pack or Extract, as for the mouse.
+            click(S->mode == kStage ? 7 : 4);
         } else if (k == SDLK_ESCAPE) {
             focus_password(false);
         }
@@ -158,9 +156,9 @@ void on_key(const SDL_KeyboardEvent& e) {
             break;
         default:
             if (!enter || S->overlay != 0 || S->menu_open >= 0) break;
-            if (S->mode == kStage && button_enabled(7))
+            if (S->mode == kStage)
                 click(7);
-            else if (S->mode == kBrowse && button_enabled(4))
+            else if (S->mode == kBrowse)
                 click(4);
             break;
     }

@@ -43,7 +43,6 @@ void report(const std::string& what, std::vector<double>& ms) {
 }  // namespace
 
 void note_frame_cost(bool pet, double ms) {
-    if (!env().frame_stats) return;
     if (pet)
         g_pet.push_back(ms);
     else

@@ -9,6 +9,7 @@
 
 #include "app/scene.h"
 #include "app/state.h"
+#include "app/widgets.h"
 #include "draw/cairo_util.h"
 
 namespace app {
@@ -188,15 +189,7 @@ void paint_with_zone(cairo_t* cr, int w, int h, float scale) {
     if (cw < 2 || ch < 2) return;
     cairo_save(cr);
     cairo_translate(cr, std::round(L.zx), std::round(L.hh));
-    const double r = kZoneRadius * U;
-    cairo_util::round_rect(cr, 0.5, 0.5, cw - 1.0, ch - 1.0, r);
-    cairo_util::set_color(cr, {0.07f, 0.07f, 0.15f, kZoneAlpha});
-    cairo_fill_preserve(cr);
-    cairo_util::set_vgrad(cr, 0.0, ch, cairo_util::white(0.075f), cairo_util::white(0.035f));
-    cairo_fill_preserve(cr);
-    cairo_util::set_color(cr, cairo_util::white(0.1f));
-    cairo_set_line_width(cr, 1.0);
-    cairo_stroke(cr);
+    paint_card(cr, cw, ch, kZoneRadius * U, kZoneAlpha);
     cairo_restore(cr);
 }
 
@@ -230,14 +223,7 @@ bool draw_backdrop(View& v, bool with_zone) {
     } else {
         e = gpu::shape_entry(plain_key, v.bg_w, v.bg_h, plain);
     }
-    if (!e || !e->tex) return false;
-    // The painting is opaque: copied without blending, which a software
-    // renderer does several times faster than a blended (or rotated) copy;
-    // and at its own size pixel for pixel, without filtering.
-    SDL_SetTextureBlendMode(e->tex, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(e->tex, v.bg_w == w && v.bg_h == h ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
-    const SDL_FRect dst{0.f, 0.f, static_cast<float>(w), static_cast<float>(h)};
-    return SDL_RenderTexture(gpu::renderer(), e->tex, nullptr, &dst);
+    return gpu::cover(e, static_cast<float>(w), static_cast<float>(h));
 }
 
 bool zone_in_backdrop() { return g_zone_baked; }

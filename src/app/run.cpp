@@ -264,11 +264,12 @@ void loop() {
             V = S->cur = &S->pet;
             finish_job_if_done(0.f, 0.f);
         }
-        const double pet_cpu = thread_cpu_ms();
+        const bool timed = env().frame_stats;
+        const double pet_cpu = timed ? thread_cpu_ms() : 0.0;
         frame(S->pet, dt, true);
-        const double main_cpu = thread_cpu_ms();
+        const double main_cpu = timed ? thread_cpu_ms() : 0.0;
         frame(S->main, dt, false);
-        if (env().frame_stats) {
+        if (timed) {
             if (S->pet.visible) note_frame_cost(true, main_cpu - pet_cpu);
             if (S->main.visible) note_frame_cost(false, thread_cpu_ms() - main_cpu);
         }

@@ -14,8 +14,6 @@ namespace app::side {
 
 namespace {
 
-constexpr std::int32_t kRowIds = 200000;
-
 // Size text of a staged path: empty for a folder, "–" when unreadable.
 std::string staged_size(const std::string& path, bool* folder) {
     struct stat st {};

@@ -235,8 +235,8 @@ void frame(View& v, float dt, bool is_pet);
 // After a main-window frame: logs texts drawn outside their card, and with
 // HOKI_LAYOUT_LOG the buttons whenever they change (layout_log.cpp).
 void report_layout(const View& v);
-// With HOKI_FRAME_STATS: the CPU time of one frame, and the summary at the
-// end (frame_stats.cpp).
+// With HOKI_FRAME_STATS the run loop hands over the CPU time of each frame;
+// the summary is logged at the end (frame_stats.cpp).
 void note_frame_cost(bool pet, double ms);
 void report_frame_costs();
 bool asleep();

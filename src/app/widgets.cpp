@@ -53,22 +53,23 @@ gpu::RGBA spectrum(float x) {
     return {1.f - 0.8f * s, 0.38f + 0.5f * s, 0.66f + 0.16f * s, 1.f};
 }
 
+void paint_card(cairo_t* cr, double w, double h, double radius, float alpha) {
+    cairo_util::round_rect(cr, 0.5, 0.5, w - 1.0, h - 1.0, radius);
+    cairo_util::set_color(cr, {0.07f, 0.07f, 0.15f, alpha});
+    cairo_fill_preserve(cr);
+    cairo_util::set_vgrad(cr, 0.0, h, white(0.075f), white(0.035f));
+    cairo_fill_preserve(cr);
+    cairo_util::set_color(cr, white(0.1f));
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+}
+
 void card(const Box& r, const std::string& name, float alpha) {
     const float radius = 22.f * unit();
     const std::string key = name + "|" + std::to_string(static_cast<int>(alpha * 100.f));
     gpu::shape(
         key, static_cast<int>(r.w), static_cast<int>(r.h),
-        [radius, alpha](cairo_t* cr, int w, int h) {
-            cairo_util::round_rect(cr, 0.5, 0.5, w - 1.0, h - 1.0, radius);
-            cairo_util::set_color(cr, {0.07f, 0.07f, 0.15f, alpha});
-            cairo_fill_preserve(cr);
-            cairo_util::set_vgrad(cr, 0.0, h, white(0.075f), white(0.035f));
-            cairo_fill_preserve(cr);
-            cairo_util::set_color(cr, white(0.1f));
-            cairo_set_line_width(cr, 1.0);
-            cairo_stroke(cr);
-        },
-        r.x, r.y, 1.f, 0.f);
+        [radius, alpha](cairo_t* cr, int w, int h) { paint_card(cr, w, h, radius, alpha); }, r.x, r.y, 1.f, 0.f);
 }
 
 void pill(const Box& r, const std::string& text, bool selected, std::int32_t id, float size, bool interactive) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
 #include "draw/gpu.h"
 
 namespace app {
@@ -20,6 +22,9 @@ inline constexpr gpu::RGBA kViolet{0.58f, 0.4f, 1.f, 1.f};
 inline constexpr gpu::RGBA kTeal{0.2f, 0.88f, 0.82f, 1.f};
 
 // The split sizes by `split` setting (kSplitSizes) live in app/tasks.h.
+
+// Button id of browse list entry i: kRowIds + i.
+inline constexpr std::int32_t kRowIds = 200000;
 
 // One line of a file list (the stage and the browse list).
 struct Row {
@@ -50,6 +55,9 @@ std::vector<std::string> split_labels();
 gpu::RGBA spectrum(float x);
 
 void card(const Box& r, const std::string& name, float alpha);
+// The card's painting on w x h at the origin: translucent night blue with a
+// faint sheen and a thin outline.
+void paint_card(cairo_t* cr, double w, double h, double radius, float alpha);
 void pill(const Box& r, const std::string& text, bool selected, std::int32_t id, float size, bool interactive);
 // Result of chip_row: the bottom of its last line and the x after its last chip.
 struct ChipEnd {

@@ -99,6 +99,11 @@ void shape(const std::string& key, int w, int h, const Painter& paint,
            float x, float y, float alpha, float angle);
 void sprite(const std::string& key, int w, int h, const Painter& paint,
             float x, float y, float dw, float dh, float angle, float ax, float ay, float alpha);
+// Copies an opaque painting over (0, 0, w, h) without blending (a software
+// renderer does that several times faster than a blended copy), pixel for
+// pixel when the painting has that size, else stretched. False when nothing
+// could be drawn.
+bool cover(const Entry* e, float w, float h);
 
 // Strokes built from triangle strips (no joins, no caps).
 void polyline(const float* xy, int n, float width, RGBA c);

@@ -39,4 +39,13 @@ void sprite(const std::string& key, int w, int h, const Painter& paint,
     SDL_RenderTextureRotated(C->renderer, e->tex, nullptr, &dst, angle, &pivot, SDL_FLIP_NONE);
 }
 
+bool cover(const Entry* e, float w, float h) {
+    if (!e || !e->tex) return false;
+    const bool exact = static_cast<float>(e->w) == w && static_cast<float>(e->h) == h;
+    SDL_SetTextureBlendMode(e->tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(e->tex, exact ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
+    const SDL_FRect dst{0.f, 0.f, w, h};
+    return SDL_RenderTexture(C->renderer, e->tex, nullptr, &dst);
+}
+
 }  // namespace gpu

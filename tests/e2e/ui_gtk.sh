@@ -71,6 +71,19 @@ gtk_shot() {
   [ "${colours:-0}" -ge 40 ] || fail "$2: Fenster leer ($colours Farben)"
 }
 
+# Steps the language list of the open settings window from the system
+# language down to Arabic (af, am, ar); $1 tells that language $CODE was
+# taken. Each change rebuilds the window, so its title is looked up anew;
+# t is left at the title before the last change.
+step_to_arabic() {
+  for CODE in af am ar; do
+    sleep 0.5
+    t=$(only_title)
+    gtk_keys "$t" Tab Down
+    wait_for "$1" "Sprache $CODE nicht gewaehlt"
+  done
+}
+
 # --- The program asks about a single archive.
 D=$WORK/data
 mkdir -p "$D/src"
@@ -175,13 +188,7 @@ for lang in de ar; do
     eval "$(xdotool getwindowgeometry --shell "$(gtk_win "")")"; before="$X,$Y"
     gtk_keys "$title" Tab Home
     wait_for 'probe_says "language "' "Systemsprache"
-    for code in af am ar; do
-      sleep 0.5
-      t=$(only_title)
-      gtk_keys "$t" Tab Down
-      CODE=$code
-      wait_for 'probe_says "language $CODE"' "Sprache $code"
-    done
+    step_to_arabic 'probe_says "language $CODE"'
     sleep 0.5
     title=$(only_title)
     [ "$title" != "$t" ] || fail "Einstellungen nicht in der neuen Sprache neu gebaut ($title)"
@@ -251,13 +258,7 @@ gtk_keys "$title" Tab Tab Tab Right
 wait_for 'in_log "Schriftgroesse 110 %"' "Textgroesse nicht uebernommen"
 gtk_keys "$title" shift+Tab shift+Tab Home
 wait_for 'in_log "Sprache: en"' "Systemsprache nicht gewaehlt"
-for code in af am ar; do
-  sleep 0.5
-  t=$(only_title)
-  gtk_keys "$t" Tab Down
-  CODE=$code
-  wait_for 'in_log "Sprache: $CODE"' "Sprache $code nicht gewaehlt"
-done
+step_to_arabic 'in_log "Sprache: $CODE"'
 sleep 0.8
 title=$(only_title)
 gtk_shot "$title" ar-settings-menu
