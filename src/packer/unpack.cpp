@@ -118,6 +118,7 @@ struct Job {
 struct Base {
     int fd = -1;         // the temporary folder, for our own checks
     std::string prefix;  // "" or the resolved path + "/"
+    RoomCache* room = nullptr;
     std::string path(const std::string& rel) const { return prefix + rel; }
 };
 
@@ -167,7 +168,7 @@ Step write_entry(const Job& job, const Base& base, Reader& reader, archive* writ
 
     std::string lost;
     int err = 0;
-    switch (make_room(base.fd, rel, type == AE_IFDIR && link.empty(), &lost, &err)) {
+    switch (make_room(base.fd, rel, type == AE_IFDIR && link.empty(), &lost, &err, base.room)) {
         case Room::Free: break;
         case Room::ThroughLink: skip(r, name, "Pfad fuehrt durch einen symbolischen Link"); return Step::Next;
         case Room::FolderInWay: skip(r, name, "Ordner gleichen Namens vorhanden"); return Step::Next;
@@ -314,6 +315,8 @@ Result run(const Job& job) {
     }
     Base base;
     base.fd = landing.part->get();
+    RoomCache room;
+    base.room = &room;
     if (own_folder ? ::fchdir(base.fd) != 0 : !resolved_prefix(base.fd, &base.prefix)) {
         r.error = "err.write";
         r.detail = landing.part_name + ": " + std::strerror(errno);
