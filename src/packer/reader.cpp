@@ -358,6 +358,11 @@ std::string Reader::failure_key(bool encrypted, bool password) const {
 
 bool Reader::sevenz_encrypted() const { return in_ && in_->sevenz; }
 
+bool Reader::library_decompresses() const {
+    if (!in_ || in_->decoder) return false;
+    return in_->sevenz || looks_like_zip_or_7z(in_->head.data(), in_->head.size());
+}
+
 std::string Reader::failure_detail() const { return own_detail_.empty() ? err_text(a_) : own_detail_; }
 
 // ---- Opening ----------------------------------------------------------------
