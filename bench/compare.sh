@@ -16,7 +16,7 @@
 #   unpack  `--unpack` of the corpus archive of every format we write
 #           against `bsdtar -xf` and `7z x`; a 7-Zip archive with a password
 #           (-mhe=on) against the same without one
-#   hash    the checksum step of a 1 GB archive against `md5sum & sha256sum`
+#   hash    a 1 GB tar with its checksums against `tar`, then `md5sum & sha256sum`
 #   window  ZIP packing through the window (`--pack-dialog` + Enter) against
 #           `--pack` on the corpus (bench/window_pack.sh; needs Xvfb)
 # Environment: HOKI_BIN (the program; default build/hoppelkiste),
@@ -370,19 +370,17 @@ section_hash() {
   [ -f "$single" ] || single="$work/single-200mb.bin"
   [ -f "$single" ] || build_single "$corpus" $((200 * mb)) "$single"
   for i in 1 2 3 4 5; do cat "$single"; done > "$big"
-  echo "== checksums: MD5 and SHA-256 of a $(($(stat -c %s "$big") / mb)) MB file"
-  echo "   ours: the checksum step of --pack --format tar (hash_s); peer: md5sum & sha256sum in parallel"
+  echo "== checksums: a tar of a $(($(stat -c %s "$big") / mb)) MB file with its MD5 and SHA-256"
+  echo "   ours: --pack --format tar, whose digests are taken while the archive is written (hash_s: the"
+  echo "   wait for them after the last byte); peer: tar, then md5sum & sha256sum of the archive in parallel"
   header input
   clear_sides
   side "'$bin' --pack '$work/big.tar' '$big' --format tar" "$work/big.tar" ours
-  side "md5sum '$big' > '$work/sums' & sha256sum '$big' >> '$work/sums.2'; wait" "$work/sums" "md5sum & sha256sum"
+  side "tar -cf '$work/peer.tar' -C '$work' big.bin && { md5sum '$work/peer.tar' > '$work/sums' &
+        sha256sum '$work/peer.tar' > '$work/sums.2'; wait; }" "$work/peer.tar" "tar + md5sum & sha256sum"
   contest
-  # Here only the checksum step counts: the row shows hash_s / peer time.
-  if [ "${res_ok[0]}" = 1 ] && [ "${res_ok[1]}" = 1 ]; then
-    res_t[0]="${res_h[0]}" res_h[0]=0 res_s[0]=0 res_s[1]=0
-  fi
-  rows "sums 1 GB"
-  rm -f "$big" "$work/big.tar" "$work/sums" "$work/sums.2"
+  rows "tar+sums 1 GB"
+  rm -f "$big" "$work/big.tar" "$work/peer.tar" "$work/sums" "$work/sums.2"
 }
 
 wanted tar && section_tar

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "packer/hash.h"
+#include "packer/hash_sink.h"
 #include "packer/pack_items.h"
 #include "packer/reader.h"
 #include "writers/sevenz.h"
@@ -67,6 +68,15 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
         r.detail = message;
         return r;
     }
+    // The tar family writes its output front to back: the checksums are
+    // taken from the bytes as they go out. The ZIP and 7z writers patch
+    // headers afterwards; their archives are read back once written.
+    HashingSink* hashing = nullptr;
+    if (options.checksums && options.format != Format::Zip && options.format != Format::SevenZ) {
+        auto tee = std::make_unique<HashingSink>(std::move(sink));
+        hashing = tee.get();
+        sink = std::move(tee);
+    }
 
     const int level = packing::level_for(options.format, options.strength);
     const int threads = options.threads > 0 ? options.threads : sysinfo::cores();
@@ -123,7 +133,8 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
     progress.name.clear();
 
     const auto start = std::chrono::steady_clock::now();
-    if (options.checksums) hash_files(r.parts, &r.md5, &r.sha256, &progress);
+    if (options.checksums && !(hashing && hashing->digests(&r.md5, &r.sha256)))
+        hash_files(r.parts, &r.md5, &r.sha256, &progress);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     r.hash_seconds =
         static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /

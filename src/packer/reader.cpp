@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "packer/decode.h"
+#include "packer/decode_ahead.h"
 #include "packer/sevenz_coders.h"
 #include "packer/sevenz_methods.h"
 #include "packer/sevenz_view.h"
@@ -35,9 +36,9 @@ struct ReaderInput {
     std::string error_key;            // its key when not "err.damaged"
 
     Packing packing = Packing::None;
-    std::unique_ptr<Source> source;
-    std::unique_ptr<Decoder> decoder;
-    std::size_t pending = 0;  // decompressed bytes in `block` not yet handed out
+    std::unique_ptr<DecodeAhead> decoder;
+    const unsigned char* pending_data = nullptr;
+    std::size_t pending = 0;  // decompressed bytes at `pending_data` not yet handed out
     bool ended = false;       // the decoder reached the clean end
     bool any_entry = false;   // the library has read an entry
     bool nonzero = false;     // while no entry was read: a non-zero byte went by
@@ -103,13 +104,14 @@ bool any_nonzero(const unsigned char* p, std::size_t n) {
 // Decompressed input: the head decoded while opening first, then block by block.
 la_ssize_t decoded_read(archive* a, void* data, const void** buffer) {
     auto* in = static_cast<ReaderInput*>(data);
-    *buffer = in->block.data();
+    const unsigned char* got = in->block.data();
     long long n = 0;
     if (in->pending > 0) {
         n = static_cast<long long>(in->pending);
+        got = in->pending_data;
         in->pending = 0;
     } else if (!in->ended) {
-        n = in->decoder->read(in->block.data(), in->block.size());
+        n = in->decoder->next(&got);
         if (n < 0) {
             in->error = in->decoder->message();
             archive_set_error(a, EIO, "%s", in->error.c_str());
@@ -117,7 +119,8 @@ la_ssize_t decoded_read(archive* a, void* data, const void** buffer) {
         }
         if (n == 0) in->ended = true;
     }
-    if (!in->any_entry && !in->nonzero) in->nonzero = any_nonzero(in->block.data(), static_cast<std::size_t>(n));
+    *buffer = got;
+    if (!in->any_entry && !in->nonzero && n > 0) in->nonzero = any_nonzero(got, static_cast<std::size_t>(n));
     return static_cast<la_ssize_t>(n);
 }
 
@@ -167,7 +170,7 @@ Reader::~Reader() {
 
 std::uint64_t Reader::consumed() const {
     if (!in_) return 0;
-    if (in_->source) return in_->source->consumed();
+    if (in_->decoder) return in_->decoder->consumed();
     return std::min(in_->pos, in_->volumes.size());
 }
 
@@ -252,13 +255,14 @@ int Reader::at_end() {
     }
     if (in.decoder) {
         while (!in.ended) {
-            const long long n = in.decoder->read(in.block.data(), in.block.size());
+            const unsigned char* got = nullptr;
+            const long long n = in.decoder->next(&got);
             if (n < 0) {
                 own_failure("err.damaged", in.decoder->message());
                 return ARCHIVE_FATAL;
             }
             if (n == 0) in.ended = true;
-            if (entries_ == 0 && !in.nonzero) in.nonzero = any_nonzero(in.block.data(), static_cast<std::size_t>(n));
+            if (entries_ == 0 && !in.nonzero && n > 0) in.nonzero = any_nonzero(got, static_cast<std::size_t>(n));
         }
     } else if (entries_ == 0) {
         bool read_error = false;
@@ -354,6 +358,11 @@ std::string Reader::failure_key(bool encrypted, bool password) const {
 
 bool Reader::sevenz_encrypted() const { return in_ && in_->sevenz; }
 
+bool Reader::library_decompresses() const {
+    if (!in_ || in_->decoder) return false;
+    return in_->sevenz || looks_like_zip_or_7z(in_->head.data(), in_->head.size());
+}
+
 std::string Reader::failure_detail() const { return own_detail_.empty() ? err_text(a_) : own_detail_; }
 
 // ---- Opening ----------------------------------------------------------------
@@ -365,9 +374,9 @@ namespace {
 bool stream_damage(const ReaderInput& in, std::string* message) {
     constexpr std::uint64_t kLook = 32ull * 1024 * 1024;
     if (in.ended) return false;
-    std::vector<unsigned char> scratch(kBlock);
     for (std::uint64_t seen = 0; seen < kLook;) {
-        const long long n = in.decoder->read(scratch.data(), scratch.size());
+        const unsigned char* got = nullptr;
+        const long long n = in.decoder->next(&got);
         if (n < 0) {
             *message = in.decoder->message();
             return true;
@@ -419,13 +428,15 @@ void refused(const ReaderInput& in, archive* a, Opened* out) {
 // Sets up decompression when the input starts with a compression signature
 // and decodes the first block; false with the error filled in otherwise.
 bool start_decoding(ReaderInput& in, Opened* out) {
-    in.source = std::make_unique<Source>(in.volumes);
-    in.decoder = make_decoder(in.packing, *in.source, &out->detail);
-    if (!in.decoder) {
+    auto source = std::make_unique<Source>(in.volumes);
+    auto decoder = make_decoder(in.packing, *source, &out->detail);
+    if (!decoder) {
         out->error = "err.open";
         return false;
     }
-    const long long n = in.decoder->read(in.block.data(), in.block.size());
+    in.decoder = std::make_unique<DecodeAhead>(std::move(source), std::move(decoder));
+    const unsigned char* got = nullptr;
+    const long long n = in.decoder->next(&got);
     if (n < 0) {
         out->error = "err.damaged";
         out->detail = in.decoder->message();
@@ -433,7 +444,8 @@ bool start_decoding(ReaderInput& in, Opened* out) {
     }
     if (n == 0) in.ended = true;
     in.pending = static_cast<std::size_t>(n);
-    in.head.assign(in.block.begin(), in.block.begin() + std::min(in.pending, kSniffBytes));
+    in.pending_data = got;
+    in.head.assign(got, got + std::min(in.pending, kSniffBytes));
     // One layer only: compressed data inside is not a tar.
     if (detect_packing(in.head.data(), in.head.size()) != Packing::None) {
         out->error = "err.unsupported";

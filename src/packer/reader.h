@@ -54,6 +54,9 @@ public:
     // the current entry is encrypted; `password`: a password was given.
     std::string failure_key(bool encrypted, bool password) const;
     std::string failure_detail() const;
+    // The library decompresses the entries itself (ZIP, 7z): reading ahead
+    // of the writes lets decompressing and writing overlap.
+    bool library_decompresses() const;
     // A password-protected 7z archive the library reads without its
     // encryption: its entries do not say they are encrypted.
     bool sevenz_encrypted() const;

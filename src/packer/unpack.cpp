@@ -19,6 +19,7 @@
 
 #include "packer/formats.h"
 #include "packer/reader.h"
+#include "packer/unpack_feed.h"
 #include "packer/unpack_names.h"
 #include "packer/unpack_place.h"
 #include "packer/unpack_room.h"
@@ -118,6 +119,7 @@ struct Job {
 struct Base {
     int fd = -1;         // the temporary folder, for our own checks
     std::string prefix;  // "" or the resolved path + "/"
+    RoomCache* room = nullptr;
     std::string path(const std::string& rel) const { return prefix + rel; }
 };
 
@@ -125,7 +127,7 @@ enum class Step { Next, Stop };
 
 // Writes one entry (`name` is its path); Stop with r.error (or r.cancelled)
 // set ends the run.
-Step write_entry(const Job& job, const Base& base, Reader& reader, archive* writer, archive_entry* entry,
+Step write_entry(const Job& job, const Base& base, EntryFeed& reader, archive* writer, archive_entry* entry,
                  const std::string& name, bool* links_checked, Result& r) {
     std::string rel, why;
     if (!relative_name(name, &rel, &why)) {
@@ -167,7 +169,7 @@ Step write_entry(const Job& job, const Base& base, Reader& reader, archive* writ
 
     std::string lost;
     int err = 0;
-    switch (make_room(base.fd, rel, type == AE_IFDIR && link.empty(), &lost, &err)) {
+    switch (make_room(base.fd, rel, type == AE_IFDIR && link.empty(), &lost, &err, base.room)) {
         case Room::Free: break;
         case Room::ThroughLink: skip(r, name, "Pfad fuehrt durch einen symbolischen Link"); return Step::Next;
         case Room::FolderInWay: skip(r, name, "Ordner gleichen Namens vorhanden"); return Step::Next;
@@ -218,7 +220,7 @@ Step write_entry(const Job& job, const Base& base, Reader& reader, archive* writ
             // Our own checks already name the entry; the library's do not.
             const std::string why = reader.failure_detail();
             r.detail = why.rfind(name + ": ", 0) == 0 ? why : name + ": " + why;
-            r.error = reader.failure_key(archive_entry_is_encrypted(entry), !job.password.empty());
+            r.error = reader.failure_key();
             return Step::Stop;
         }
         if (!has_file) continue;
@@ -252,29 +254,30 @@ Step write_entry(const Job& job, const Base& base, Reader& reader, archive* writ
 
 // Reads the archive to its end, writing below the working folder.
 // True at the end of the archive with every entry written or skipped.
-bool extract_all(const Job& job, const Base& base, Reader& reader, archive* writer, Result& r) {
+bool extract_all(const Job& job, const Base& base, Reader& archive_reader, archive* writer, Result& r) {
     const bool filter = job.selection && !job.selection->empty();
     std::vector<std::string> wanted;
     if (filter)
         for (const auto& s : *job.selection) wanted.push_back(norm_entry(s));
+    EntryFeed reader(archive_reader, !job.password.empty(), archive_reader.library_decompresses(),
+                     [&](const std::string& name) { return !filter || selected(name, wanted); });
     bool links_checked = false;
     archive_entry* entry = nullptr;
+    std::string name;
     for (;;) {
         if (job.p.cancel.load()) {
             r.cancelled = true;
             return false;
         }
-        const int h = reader.next_header(&entry);
+        const int h = reader.next_header(&entry, &name);
         if (h == ARCHIVE_EOF) return true;
         if (h != ARCHIVE_OK) {
             r.detail = reader.failure_detail();
-            r.error = reader.failure_key(false, !job.password.empty());
+            r.error = reader.failure_key();
             return false;
         }
-        const std::string name = entry_path(entry);
-        if (name.empty()) continue;
         job.p.name.set(name);
-        if (filter && !selected(name, wanted)) continue;
+        job.p.done.exchange(reader.consumed());
         if (write_entry(job, base, reader, writer, entry, name, &links_checked, r) == Step::Stop) return false;
     }
 }
@@ -314,6 +317,8 @@ Result run(const Job& job) {
     }
     Base base;
     base.fd = landing.part->get();
+    RoomCache room;
+    base.room = &room;
     if (own_folder ? ::fchdir(base.fd) != 0 : !resolved_prefix(base.fd, &base.prefix)) {
         r.error = "err.write";
         r.detail = landing.part_name + ": " + std::strerror(errno);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -60,16 +61,43 @@ Walk walk(int base, const std::vector<std::string>& parts, std::optional<handles
     return Walk::Done;
 }
 
+bool same_parents(const RoomCache& cache, const std::vector<std::string>& parts) {
+    return cache.dir && cache.parents.size() + 1 == parts.size() &&
+           std::equal(cache.parents.begin(), cache.parents.end(), parts.begin());
+}
+
+Walk walk_cached(int base, const std::vector<std::string>& parts, RoomCache* cache, std::optional<handles::Fd>* held,
+                 int* dir, std::size_t* at, int* err) {
+    if (cache && same_parents(*cache, parts)) {
+        *dir = cache->dir->get();
+        *at = parts.size() - 1;
+        return Walk::Done;
+    }
+    const Walk w = walk(base, parts, held, dir, at, err);
+    if (cache) {
+        cache->dir.reset();
+        cache->parents.clear();
+        if (w == Walk::Done && held->has_value()) {
+            const int copy = ::fcntl((*held)->get(), F_DUPFD_CLOEXEC, 0);
+            if (copy >= 0) {
+                cache->dir = std::make_unique<handles::Fd>(copy);
+                cache->parents.assign(parts.begin(), parts.end() - 1);
+            }
+        }
+    }
+    return w;
+}
+
 }  // namespace
 
-Room make_room(int base, const std::string& rel, bool folder, std::string* lost, int* err) {
+Room make_room(int base, const std::string& rel, bool folder, std::string* lost, int* err, RoomCache* cache) {
     lost->clear();
     const std::vector<std::string> parts = components(rel);
     if (parts.empty()) return Room::Free;
     std::optional<handles::Fd> held;
     int dir = base;
     std::size_t at = 0;
-    switch (walk(base, parts, &held, &dir, &at, err)) {
+    switch (walk_cached(base, parts, cache, &held, &dir, &at, err)) {
         case Walk::Missing: return Room::Free;  // the library makes the folders
         case Walk::Link: return Room::ThroughLink;
         case Walk::Failed: return Room::Failed;

@@ -3,9 +3,23 @@
 // the extraction folder `base`, which only this extraction writes into.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "store/handles.h"
 
 namespace packer {
+
+// The folder that held the last entry, already walked: entries of one
+// folder follow each other, and a folder found real stays one for the rest
+// of the extraction (nothing in it is ever replaced by a link: an entry
+// whose place is a folder is refused as FolderInWay, and only files are
+// removed to make room).
+struct RoomCache {
+    std::vector<std::string> parents;  // the components walked
+    std::unique_ptr<handles::Fd> dir;  // the folder they lead to
+};
 
 enum class Room {
     Free,         // nothing in the way (any more)
@@ -18,7 +32,9 @@ enum class Room {
 // non-folder at the place of the entry (or where a folder of its path must
 // go) is removed; when a folder entry or a deeper path displaces a
 // non-folder, its path goes to `lost`.
-Room make_room(int base, const std::string& rel, bool folder, std::string* lost, int* err);
+// `cache` (may be null) remembers the folder walked last.
+Room make_room(int base, const std::string& rel, bool folder, std::string* lost, int* err,
+               RoomCache* cache = nullptr);
 
 // True when `rel` is a regular file reached through real folders only: the
 // only thing a hard link of an archive may point to.

@@ -25,7 +25,7 @@ public:
 
     // System message of the first failed write, flush, sync, close or
     // rename; empty while nothing failed.
-    const std::string& failure() const { return failure_; }
+    virtual const std::string& failure() const { return failure_; }
 
     // split_bytes 0: one file; >= 65536: volumes of that size; else refused
     // with "Teilgroesse zu klein".

@@ -28,7 +28,7 @@ wait_for() {
 }
 
 leftovers() {  # folder: everything but the inputs and the prepared archive
-  ls -A "$1" | grep -v -x -e in -e config -e home -e big.tar.bz2 -e err
+  ls -A "$1" | grep -v -x -e in -e config -e home -e big.tar.bz2 -e err -e zufall
 }
 
 run_signal() {  # signal, expected exit code, file to wait for, delay, command…
@@ -61,13 +61,15 @@ for pair in INT:130 TERM:143 HUP:129; do
 done
 
 # A signal during the checksums, after the archive was published: the archive
-# is complete and stays, the exit code is still the signal's.
+# is complete and stays, the exit code is still the signal's. (A ZIP: its
+# checksums are read back after writing, the tar family's come with the
+# writing itself.)
 rm -f "$t/big.tar.bz2"
-mkdir -p "$t/nullen"
-head -c 120000000 /dev/zero > "$t/nullen/null.bin"
-run_signal TERM 143 "$t/fertig.tar" 0 "$bin" --pack "$t/fertig.tar" "$t/nullen"
+mkdir -p "$t/zufall"
+head -c 150000000 /dev/urandom > "$t/zufall/zufall.bin"
+run_signal TERM 143 "$t/fertig.zip" 0 "$bin" --pack "$t/fertig.zip" "$t/zufall" --strength 0
 grep -q 'vollstaendig' "$t/err" || { echo "FAIL: no word that the archive is complete"; cat "$t/err"; fail=1; }
-[ "$(tar tf "$t/fertig.tar" 2>/dev/null | tail -1)" = "nullen/null.bin" ] || { echo "FAIL: archive not complete"; fail=1; }
-ls "$t"/fertig.tar.* >/dev/null 2>&1 && { echo "FAIL: temporaries left"; fail=1; }
+unzip -tq "$t/fertig.zip" >/dev/null 2>&1 || { echo "FAIL: archive not complete"; fail=1; }
+ls "$t"/fertig.zip.* >/dev/null 2>&1 && { echo "FAIL: temporaries left"; fail=1; }
 
 exit $fail

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "packer/hash.h"
+#include "packer/hash_sink.h"
 #include "test_util.h"
 
 namespace {
@@ -59,3 +60,81 @@ TEST(HashFiles, FailuresLeaveTheOutputsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sink in memory that can be told to fail.
+class MemorySink final : public Sink {
+public:
+    bool write(const void* data, std::size_t length) override {
+        if (fail) return false;
+        bytes.append(static_cast<const char*>(data), length);
+        return true;
+    }
+    std::uint64_t tell() const override { return bytes.size(); }
+    bool patch(std::uint64_t offset, const void* data, std::size_t length) override {
+        bytes.replace(offset, length, static_cast<const char*>(data), length);
+        return true;
+    }
+    bool commit(std::vector<std::string>*) override { return true; }
+    void discard() override { bytes.clear(); }
+    std::string bytes;
+    bool fail = false;
+};
+
+}  // namespace
+
+// The digests taken on the way out match the bytes that reached the sink,
+// whatever the sizes of the writes; anything that rewrites or drops the
+// output leaves no digests to take.
+TEST(HashFiles, TakenWhileWriting) {
+    TempDir d;
+    std::string data(3 * 1024 * 1024 + 777, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    testutil::write(d / "ref", data);
+    std::string md5_ref, sha_ref;
+    ASSERT_TRUE(packer::hash_files({d / "ref"}, &md5_ref, &sha_ref, nullptr));
+
+    for (const std::size_t step : {std::size_t{1}, std::size_t{10240}, std::size_t{1048576}, data.size()}) {
+        SCOPED_TRACE(step);
+        auto mem = std::make_unique<MemorySink>();
+        MemorySink* raw = mem.get();
+        packer::HashingSink sink(std::move(mem));
+        for (std::size_t at = 0; at < data.size(); at += step)
+            ASSERT_TRUE(sink.write(data.data() + at, std::min(step, data.size() - at)));
+        ASSERT_TRUE(sink.commit(nullptr));
+        EXPECT_EQ(raw->bytes, data);
+        std::string md5, sha;
+        ASSERT_TRUE(sink.digests(&md5, &sha));
+        EXPECT_EQ(md5, md5_ref);
+        EXPECT_EQ(sha, sha_ref);
+    }
+
+    std::string md5 = "unchanged", sha = "unchanged";
+    {
+        packer::HashingSink sink(std::make_unique<MemorySink>());
+        ASSERT_TRUE(sink.write("abc", 3));
+        ASSERT_TRUE(sink.patch(0, "x", 1));
+        EXPECT_FALSE(sink.digests(&md5, &sha));
+    }
+    {
+        packer::HashingSink sink(std::make_unique<MemorySink>());
+        ASSERT_TRUE(sink.write(data.data(), data.size()));
+        sink.discard();
+        EXPECT_FALSE(sink.digests(&md5, &sha));
+    }
+    {
+        // Dropped with pieces still queued: the threads end without a hang.
+        packer::HashingSink sink(std::make_unique<MemorySink>());
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(sink.write(data.data(), data.size()));
+    }
+    EXPECT_EQ(md5, "unchanged");
+    EXPECT_EQ(sha, "unchanged");
+    {
+        packer::HashingSink sink(std::make_unique<MemorySink>());
+        std::string empty_md5, empty_sha;
+        ASSERT_TRUE(sink.digests(&empty_md5, &empty_sha));
+        EXPECT_EQ(empty_md5, kEmptyMd5);
+        EXPECT_EQ(empty_sha, kEmptySha);
+    }
+}

@@ -142,3 +142,34 @@ TEST(UnpackRules, LaterDuplicateWinsAsWithTar) {
     EXPECT_EQ(r.skipped, 2);
     EXPECT_EQ(r.skipped_names, (std::vector<std::string>{"x", "y"}));
 }
+
+// Entries of one folder reuse the walk of the entry before; a folder that
+// the archive tries to turn into a link, and a link beside the walked
+// folder, still stop everything written through them.
+TEST(UnpackRules, FolderWalkedBeforeStaysChecked) {
+    TempDir d;
+    fs::create_directories(d / "outside");
+    const std::string script = std::string(testutil::kPyTarAdd) + R"PY(
+base = sys.argv[1]
+out = os.path.join(base, "outside")
+with tarfile.open(os.path.join(base, "w.tar"), "w", format=tarfile.PAX_FORMAT) as t:
+    add(t, "d/a.txt", b"a")
+    add(t, "d/b.txt", b"b")
+    add(t, "d", type=tarfile.SYMTYPE, linkname=out)
+    add(t, "d/c.txt", b"c")
+    add(t, "p/q/1.txt", b"1")
+    add(t, "p/link", type=tarfile.SYMTYPE, linkname=out)
+    add(t, "p/link/2.txt", b"2")
+    add(t, "p/q/3.txt", b"3")
+)PY";
+    testutil::write(d / "mk.py", script);
+    ASSERT_EQ(sh("python3 " + q(d / "mk.py") + " " + q(d.path())), 0);
+    const auto r = packer::unpack(d / "w.tar", d / "out", "", nullptr, nullptr);
+    ASSERT_TRUE(r.ok) << r.error << " " << r.detail;
+    EXPECT_EQ(r.skipped_names, (std::vector<std::string>{"d", "p/link/2.txt"}));
+    const std::map<std::string, std::string> want = {
+        {"d", "<dir>"}, {"d/a.txt", "a"}, {"d/b.txt", "b"}, {"d/c.txt", "c"}, {"p", "<dir>"}, {"p/q", "<dir>"},
+        {"p/q/1.txt", "1"}, {"p/q/3.txt", "3"}, {"p/link", "<link:" + d / "outside" + ">"}};
+    EXPECT_EQ(snapshot(d / "out"), want);
+    EXPECT_TRUE(fs::is_empty(d / "outside"));
+}

@@ -235,12 +235,51 @@ TEST(Unpack, SelectionTakesNamesAndWholeFolders) {
     testutil::write(d / "s/docsx/b.txt", "b");
     testutil::write(d / "s/readme.txt", "r");
     testutil::write(d / "s/readme.txt.bak", "r");
-    ASSERT_EQ(sh("cd " + q(d / "s") + " && tar -cf ../sel.tar docs docsx readme.txt readme.txt.bak"), 0);
+    // A tar is read as it is written; a ZIP is read ahead of the writes.
+    ASSERT_EQ(sh("cd " + q(d / "s") + " && tar -cf ../sel.tar docs docsx readme.txt readme.txt.bak"
+                 " && zip -qr ../sel.zip docs docsx readme.txt readme.txt.bak"),
+              0);
     const std::vector<std::string> sel = {"./docs/", "readme.txt"};
-    const auto r = packer::unpack(d / "sel.tar", d / "out", "", nullptr, &sel);
-    ASSERT_TRUE(r.ok) << r.detail;
-    std::map<std::string, std::string> want = {{"docs", "<dir>"}, {"docs/a.txt", "a"}, {"readme.txt", "r"}};
-    EXPECT_EQ(snapshot(d / "out"), want);
+    for (const char* file : {"sel.tar", "sel.zip"}) {
+        SCOPED_TRACE(file);
+        const auto r = packer::unpack(d / file, d / "out" + file, "", nullptr, &sel);
+        ASSERT_TRUE(r.ok) << r.detail;
+        std::map<std::string, std::string> want = {{"docs", "<dir>"}, {"docs/a.txt", "a"}, {"readme.txt", "r"}};
+        EXPECT_EQ(snapshot(d / "out" + file), want);
+    }
+}
+
+// Read ahead of the writes, a ZIP bigger than what is held in flight still
+// lands whole, and damage in its last entry still fails the whole run.
+TEST(Unpack, ReadAheadKeepsOrderAndReportsLateDamage) {
+    TempDir d;
+    const std::string script = R"PY(
+import os, sys, zipfile, random
+base = sys.argv[1]
+rnd = random.Random(7)
+with zipfile.ZipFile(os.path.join(base, "big.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(40):
+        z.writestr("teil/%02d.bin" % i, rnd.randbytes(600000) + b"x" * 400000)
+data = bytearray(open(os.path.join(base, "big.zip"), "rb").read())
+info = zipfile.ZipFile(os.path.join(base, "big.zip")).getinfo("teil/39.bin")
+at = info.header_offset + 30 + len(info.filename) + info.compress_size // 2
+data[at] ^= 0x10
+open(os.path.join(base, "late.zip"), "wb").write(data)
+)PY";
+    testutil::write(d / "mk.py", script);
+    ASSERT_EQ(sh("python3 " + q(d / "mk.py") + " " + q(d.path())), 0);
+    const auto good = packer::unpack(d / "big.zip", d / "good", "", nullptr, nullptr);
+    ASSERT_TRUE(good.ok) << good.detail;
+    EXPECT_EQ(good.entries, 40);
+    ASSERT_EQ(sh("cd " + q(d.path()) + " && mkdir ref && cd ref && unzip -q ../big.zip"), 0);
+    EXPECT_EQ(snapshot(d / "good"), snapshot(d / "ref"));
+
+    const auto bad = packer::unpack(d / "late.zip", d / "bad", "", nullptr, nullptr);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error, "err.damaged") << bad.detail;
+    EXPECT_NE(bad.detail.find("teil/39.bin"), std::string::npos) << bad.detail;
+    EXPECT_FALSE(exists(d / "bad"));
+    EXPECT_FALSE(exists(d / "bad.part"));
 }
 
 TEST(UnpackSmart, LiftsASingleItemAndNeverOverwrites) {

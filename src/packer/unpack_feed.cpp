@@ -1,0 +1,235 @@
+#include "packer/unpack_feed.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <system_error>
+
+#include "packer/reader.h"
+
+namespace packer {
+
+namespace {
+
+// Data read ahead and not yet written. Headers count as a little each, so a
+// run of empty entries is bounded too.
+constexpr std::size_t kAheadBytes = 16u * 1024 * 1024;
+constexpr std::size_t kEventCost = 512;
+constexpr std::size_t kSpares = 8;
+
+}  // namespace
+
+EntryFeed::EntryFeed(Reader& reader, bool password, bool ahead, std::function<bool(const std::string&)> wanted)
+    : reader_(reader), password_(password), ahead_(ahead), wanted_(std::move(wanted)) {
+    if (!ahead_) return;
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error& e) {
+        Event fail;
+        fail.kind = Kind::Failure;
+        fail.text = "err.write";
+        fail.detail = e.what();
+        queue_.push_back(std::move(fail));
+    }
+}
+
+EntryFeed::~EntryFeed() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    for (Event& e : queue_) drop(e);
+    drop(current_);
+}
+
+void EntryFeed::drop(Event& e) {
+    if (e.entry) archive_entry_free(e.entry);
+    e.entry = nullptr;
+}
+
+bool EntryFeed::push(Event e) {
+    const std::size_t cost = e.bytes.size() + kEventCost;
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [&] { return stop_ || queued_bytes_ < kAheadBytes; });
+    if (stop_) {
+        drop(e);
+        return false;
+    }
+    queued_bytes_ += cost;
+    queue_.push_back(std::move(e));
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+}
+
+EntryFeed::Event EntryFeed::pop() {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [&] { return !queue_.empty(); });
+    Event e = std::move(queue_.front());
+    queue_.pop_front();
+    queued_bytes_ -= e.bytes.size() + kEventCost;
+    lock.unlock();
+    changed_.notify_all();
+    return e;
+}
+
+void EntryFeed::run() {
+    const bool password = password_;
+    auto fail = [&](bool encrypted) {
+        Event e;
+        e.kind = Kind::Failure;
+        e.text = reader_.failure_key(encrypted, password);
+        e.detail = reader_.failure_detail();
+        push(std::move(e));
+    };
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int h = reader_.next_header(&entry);
+        consumed_.store(reader_.consumed(), std::memory_order_relaxed);
+        if (h == ARCHIVE_EOF) {
+            push(Event{});
+            return;
+        }
+        if (h != ARCHIVE_OK) {
+            fail(false);
+            return;
+        }
+        std::string name = entry_path(entry);
+        if (name.empty() || !wanted_(name)) continue;
+        const bool encrypted = archive_entry_is_encrypted(entry);
+        Event head;
+        head.kind = Kind::Header;
+        head.entry = archive_entry_clone(entry);
+        head.text = std::move(name);
+        if (!head.entry) {
+            Event e;
+            e.kind = Kind::Failure;
+            e.text = "err.write";
+            e.detail = "archive_entry_clone";
+            push(std::move(e));
+            return;
+        }
+        if (!push(std::move(head))) return;
+        for (;;) {
+            const void* block = nullptr;
+            std::size_t size = 0;
+            std::int64_t offset = 0;
+            const int d = reader_.data_block(&block, &size, &offset);
+            consumed_.store(reader_.consumed(), std::memory_order_relaxed);
+            if (d == ARCHIVE_EOF) break;
+            if (d != ARCHIVE_OK) {
+                fail(encrypted);
+                return;
+            }
+            Event data;
+            data.kind = Kind::Data;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                if (!spare_.empty()) {
+                    data.bytes = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            const auto* p = static_cast<const unsigned char*>(block);
+            data.bytes.assign(p, p + size);
+            data.offset = offset;
+            if (!push(std::move(data))) return;
+        }
+        Event end;
+        end.kind = Kind::EntryEnd;
+        if (!push(std::move(end))) return;
+    }
+}
+
+int EntryFeed::next_header(archive_entry** entry, std::string* name) {
+    if (!ahead_) {
+        for (;;) {
+            const int h = reader_.next_header(entry);
+            consumed_.store(reader_.consumed(), std::memory_order_relaxed);
+            if (h == ARCHIVE_EOF) return h;
+            if (h != ARCHIVE_OK) {
+                key_ = reader_.failure_key(false, password_);
+                detail_ = reader_.failure_detail();
+                return ARCHIVE_FATAL;
+            }
+            *name = entry_path(*entry);
+            if (!name->empty() && wanted_(*name)) {
+                encrypted_ = archive_entry_is_encrypted(*entry);
+                return ARCHIVE_OK;
+            }
+        }
+    }
+    drop(current_);
+    for (;;) {
+        if (ended_) break;
+        Event e = pop();
+        if (e.kind == Kind::Data || e.kind == Kind::EntryEnd) continue;  // the rest of an entry passed over
+        current_ = std::move(e);
+        if (current_.kind != Kind::Header) {
+            ended_ = true;
+            last_.kind = current_.kind;
+            last_.text = current_.text;
+            last_.detail = current_.detail;
+            break;
+        }
+        in_entry_ = true;
+        *entry = current_.entry;
+        *name = current_.text;
+        return ARCHIVE_OK;
+    }
+    in_entry_ = false;
+    if (last_.kind == Kind::End) return ARCHIVE_EOF;
+    key_ = last_.text;
+    detail_ = last_.detail;
+    return ARCHIVE_FATAL;
+}
+
+int EntryFeed::data_block(const void** block, std::size_t* size, std::int64_t* offset) {
+    if (!ahead_) {
+        const int d = reader_.data_block(block, size, offset);
+        consumed_.store(reader_.consumed(), std::memory_order_relaxed);
+        if (d == ARCHIVE_OK || d == ARCHIVE_EOF) return d;
+        key_ = reader_.failure_key(encrypted_, password_);
+        detail_ = reader_.failure_detail();
+        return ARCHIVE_FATAL;
+    }
+    if (!in_entry_) {
+        if (!ended_) return ARCHIVE_EOF;
+        if (last_.kind == Kind::End) return ARCHIVE_EOF;
+        key_ = last_.text;
+        detail_ = last_.detail;
+        return ARCHIVE_FATAL;
+    }
+    Event e = pop();
+    switch (e.kind) {
+        case Kind::Data:
+            if (current_.bytes.capacity() > 0) {
+                std::lock_guard<std::mutex> lock(m_);
+                if (spare_.size() < kSpares) spare_.push_back(std::move(current_.bytes));
+            }
+            current_.bytes = std::move(e.bytes);
+            *block = current_.bytes.data();
+            *size = current_.bytes.size();
+            *offset = e.offset;
+            return ARCHIVE_OK;
+        case Kind::EntryEnd:
+            in_entry_ = false;
+            return ARCHIVE_EOF;
+        default:
+            // Failure in the middle of the entry's data (or the end, which
+            // the reader never sends there).
+            in_entry_ = false;
+            ended_ = true;
+            last_.kind = e.kind;
+            last_.text = e.text;
+            last_.detail = e.detail;
+            if (e.kind == Kind::End) return ARCHIVE_EOF;
+            key_ = last_.text;
+            detail_ = last_.detail;
+            return ARCHIVE_FATAL;
+    }
+}
+
+}  // namespace packer
