@@ -133,8 +133,10 @@ int slow_symbol(const Table& t, std::uint64_t bits, unsigned* length) {
     return -1;
 }
 
-// Moves the byte at position `v` of the list to the front and returns it.
-// The list has room for 16 bytes at least.
+// Moves the byte at position `v` of the list (256 bytes) to the front and
+// returns it. Near the front, where most moves are, one register does it;
+// longer moves go to memmove (a chain of overlapping vector copies from one
+// symbol to the next stalls on store forwarding).
 inline unsigned char to_front(unsigned char* list, unsigned v) {
     const unsigned char c = list[v];
 #ifdef __SSE2__
@@ -321,7 +323,7 @@ Block decode_block(const unsigned char* p, std::uint64_t begin, std::uint64_t en
     // bijective base 2 (RUNA, RUNB), and the end of the block.
     if (s.text.size() < kMaxBlock) s.text.resize(kMaxBlock);
     unsigned char* text = s.text.data();
-    unsigned char mtf[256];
+    unsigned char mtf[256] = {};
     std::memcpy(mtf, used, static_cast<std::size_t>(n_used));
     std::uint32_t counts[256] = {};
     std::uint32_t n = 0;
