@@ -26,7 +26,7 @@ using bzip2::Block;
 using bzip2::Outcome;
 
 // Input read at a time.
-constexpr std::size_t kReadAhead = 2u << 20;
+constexpr std::size_t kReadAhead = 1u << 20;
 // Per worker: its decoder memory and the blocks it keeps in flight.
 constexpr std::uint64_t kThreadMemory = 24u << 20;
 

@@ -200,6 +200,9 @@ TEST(Bzip2Decode, DamageInAnyBlockIsFound) {
     }
     swapped.push_back({end, end + 80});
     dropped.push_back({end, end + 80});
+    // The last bits of the last block missing: its piece ends too early and
+    // it decodes again with the stream's end behind it.
+    const std::string shortened = join_bits(stream, {{0, end - 9}, {end, end + 80}});
 
     std::string too_big = compress(text.substr(0, 800000), 9);
     too_big[3] = '1';
@@ -214,6 +217,7 @@ TEST(Bzip2Decode, DamageInAnyBlockIsFound) {
         // Each block is fine; the stream's combined CRC tells.
         {"two blocks swapped", join_bits(stream, swapped), "bzip2: Pruefsumme oder Daten falsch", false},
         {"a block left out", join_bits(stream, dropped), "bzip2: Pruefsumme oder Daten falsch", false},
+        {"a block's last bits missing", shortened, "bzip2: Pruefsumme oder Daten falsch", true},
         {"a block larger than the header allows", too_big, "bzip2: Pruefsumme oder Daten falsch", true},
         {"cut in the middle", stream.substr(0, stream.size() / 2), "bzip2: Datenstrom abgeschnitten", true},
         {"cut in the combined CRC", stream.substr(0, stream.size() - 1), "bzip2: Datenstrom abgeschnitten", true},
@@ -232,7 +236,8 @@ TEST(Bzip2Decode, DamageInAnyBlockIsFound) {
     }
 }
 
-// Cuts and flipped bits anywhere: always damage, never a hang or a crash.
+// Cuts and flipped bits anywhere: always damage, named as such, never a
+// hang or a crash.
 // Left alone are the headers' levels (another one may fit as well) and the
 // padding after each stream's end.
 TEST(Bzip2Decode, EveryCutAndFlipFails) {
@@ -243,7 +248,7 @@ TEST(Bzip2Decode, EveryCutAndFlipFails) {
                at + 1 == stream.size();
     };
     std::mt19937 rng(9);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 60; ++i) {
         std::size_t at = 0;
         do at = rng() % stream.size();
         while (spared(at));
@@ -254,7 +259,7 @@ TEST(Bzip2Decode, EveryCutAndFlipFails) {
         SCOPED_TRACE(std::to_string(at) + (cut ? " cut" : " flipped"));
         const Decoded d = decode(broken);
         EXPECT_FALSE(d.ok);
-        EXPECT_EQ(d.message.rfind("bzip2: ", 0), 0u) << d.message;
+        EXPECT_EQ(d.message, cut ? "bzip2: Datenstrom abgeschnitten" : "bzip2: Pruefsumme oder Daten falsch");
     }
 }
 
