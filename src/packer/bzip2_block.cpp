@@ -294,9 +294,10 @@ Block decode_block(const unsigned char* p, std::uint64_t begin, std::uint64_t en
     if (s.selectors.size() < kMaxSelectors) s.selectors.resize(kMaxSelectors);
     unsigned char order[6] = {0, 1, 2, 3, 4, 5};
     for (std::size_t k = 0; k < n_selectors; ++k) {
+        if (in.pos() > end) return failed(in, end);
         int j = 0;
         while (in.get(1)) {
-            if (++j >= n_groups || in.pos() > end) return failed(in, end);
+            if (++j >= n_groups) return failed(in, end);
         }
         const unsigned char g = order[j];
         for (; j > 0; --j) order[j] = order[j - 1];

@@ -92,22 +92,27 @@ public:
     long long read(unsigned char* out, std::size_t cap) override {
         if (failed_) return -1;
         std::size_t got = 0;
-        while (got < cap) {
-            if (current_) {
-                got += hand_out(out + got, cap - got);
-                continue;
+        try {
+            while (got < cap) {
+                if (current_) {
+                    got += hand_out(out + got, cap - got);
+                    continue;
+                }
+                if (done_) break;
+                const int step = advance();
+                if (step < 0) {
+                    // What was decoded before the damage goes out first.
+                    failed_ = true;
+                    break;
+                }
+                if (step == 0) done_ = true;
             }
-            if (done_) break;
-            const int step = advance();
-            if (step < 0) {
-                // What was decoded before the damage goes out first.
-                failed_ = true;
-                break;
-            }
-            if (step == 0) done_ = true;
+            if (!done_ && !failed_) top_up();
+        } catch (const std::bad_alloc&) {
+            fail("zu wenig Speicher");
+            failed_ = true;
         }
         if (failed_) return got > 0 ? static_cast<long long>(got) : -1;
-        if (!done_) top_up();
         return static_cast<long long>(got);
     }
 

@@ -3,7 +3,10 @@
 // any block, including blocks that are each fine but out of order.
 #include <bzlib.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <random>
 #include <string>
@@ -286,6 +289,30 @@ TEST(Bzip2Decode, LibraryDecodesACutOutBlockAlike) {
     // Cut short, the block asks for more bits; it is not damage yet.
     EXPECT_EQ(packer::bzip2::decode_block(p, marks[0].bit, marks[1].bit - 9, scratch).outcome,
               packer::bzip2::Outcome::Short);
+}
+
+// A piece cut anywhere runs short and is read no further than the slack
+// behind it: a page the process may not read follows the slack.
+TEST(Bzip2Decode, CutPiecesStayInTheirSlack) {
+    // Many selectors: cut before them, their zero bits run on for long.
+    const std::string stream = compress(testutil::sample(600000, 12), 9);
+    const auto marks = marks_of(stream);
+    ASSERT_EQ(marks.size(), 2u);
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t room = (stream.size() + packer::bzip2::kSlack + page - 1) / page * page;
+    void* area = mmap(nullptr, room + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(area) + room, page, PROT_NONE), 0);
+    packer::bzip2::Scratch scratch;
+    // Densely through the header, selectors and tables, then sparsely.
+    for (std::uint64_t end = 33; end < marks[1].bit; end += end < 40000 ? 13 : marks[1].bit / 50) {
+        const std::size_t bytes = static_cast<std::size_t>((end + 7) / 8);
+        unsigned char* p = static_cast<unsigned char*>(area) + room - packer::bzip2::kSlack - bytes;
+        std::memcpy(p, stream.data(), bytes);
+        std::memset(p + bytes, 0, packer::bzip2::kSlack);
+        EXPECT_EQ(packer::bzip2::decode_block(p, 32, end, scratch).outcome, packer::bzip2::Outcome::Short) << end;
+    }
+    munmap(area, room + page);
 }
 
 // A decoder given up half way stops its workers and goes.
