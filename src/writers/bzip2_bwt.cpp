@@ -1,0 +1,72 @@
+// Rotations are sorted with a suffix sorter. Turned to its least rotation,
+// the block is u^k with u a Lyndon word (u is the primitive root's least
+// rotation). For such a text the suffix order is a rotation order:
+//  - suffixes starting at different offsets within u either differ inside the
+//    shorter one's first copy of u (a proper suffix of a Lyndon word is never
+//    a prefix of it), which decides both orders alike; or the shorter copy
+//    part is a prefix of the longer, and the comparison goes on with u (or
+//    the end of text) against a proper suffix of u, which u is smaller than
+//    without being its prefix: the rotation order reaches the same verdict;
+//  - suffixes at the same offset in different copies of u belong to equal
+//    rotations; they stay next to each other.
+// Equal rotations share their last character, so any order among them gives
+// the same last column, and the decoder's walk stays within the right group
+// wherever it starts in it.
+#include "writers/bzip2_bwt.h"
+
+#include <divsufsort.h>
+
+#include <cstring>
+
+namespace bzip2enc {
+
+std::int32_t least_rotation(const unsigned char* text, std::int32_t n) {
+    // Two candidate starts i < j race; on a mismatch after k equal characters
+    // the larger candidate and the k after it cannot be least.
+    std::int32_t i = 0, j = 1, k = 0;
+    while (i < n && j < n && k < n) {
+        std::int32_t a = i + k, b = j + k;
+        if (a >= n) a -= n;
+        if (b >= n) b -= n;
+        const unsigned char x = text[a], y = text[b];
+        if (x == y) {
+            ++k;
+            continue;
+        }
+        if (x > y)
+            i += k + 1;
+        else
+            j += k + 1;
+        if (i == j) ++j;
+        k = 0;
+    }
+    return i < j ? i : j;
+}
+
+bool rotation_sort(unsigned char* block, std::int32_t n, unsigned char* last, std::uint32_t* orig,
+                   BwtScratch* scratch) {
+    const std::int32_t r = least_rotation(block, n);
+    // text = [character before the rotation] rotation, so the character before
+    // every suffix is at index -1 of it.
+    scratch->text.resize(static_cast<std::size_t>(n) + 1);
+    scratch->order.resize(static_cast<std::size_t>(n));
+    unsigned char* t = scratch->text.data();
+    t[0] = block[r == 0 ? n - 1 : r - 1];
+    std::memcpy(t + 1, block + r, static_cast<std::size_t>(n - r));
+    std::memcpy(t + 1 + (n - r), block, static_cast<std::size_t>(r));
+    const unsigned char* rot = t + 1;
+    std::int32_t* sa = scratch->order.data();
+    if (divsufsort(rot, sa, n) != 0) return false;
+    // The block itself starts at n - r in the rotated text.
+    const std::int32_t home = r == 0 ? 0 : n - r;
+    std::uint32_t at = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const std::int32_t s = sa[k];
+        if (s == home) at = static_cast<std::uint32_t>(k);
+        last[k] = rot[s - 1];
+    }
+    *orig = at;
+    return true;
+}
+
+}  // namespace bzip2enc
