@@ -22,8 +22,17 @@ namespace bzip2enc {
 
 std::int32_t least_rotation(const unsigned char* text, std::int32_t n) {
     // Two candidate starts i < j race; on a mismatch after k equal characters
-    // the larger candidate and the k after it cannot be least.
-    std::int32_t i = 0, j = 1, k = 0;
+    // the larger candidate and the k after it cannot be least. Only starts at
+    // the smallest character can be, so candidates jump from one to the next.
+    unsigned char low = text[0];
+    for (std::int32_t p = 1; p < n && low > 0; ++p)
+        if (text[p] < low) low = text[p];
+    auto next = [&](std::int32_t from) -> std::int32_t {
+        if (from >= n) return n;
+        const void* hit = std::memchr(text + from, low, static_cast<std::size_t>(n - from));
+        return hit ? static_cast<std::int32_t>(static_cast<const unsigned char*>(hit) - text) : n;
+    };
+    std::int32_t i = next(0), j = next(i + 1), k = 0;
     while (i < n && j < n && k < n) {
         std::int32_t a = i + k, b = j + k;
         if (a >= n) a -= n;
@@ -34,10 +43,10 @@ std::int32_t least_rotation(const unsigned char* text, std::int32_t n) {
             continue;
         }
         if (x > y)
-            i += k + 1;
+            i = next(i + k + 1);
         else
-            j += k + 1;
-        if (i == j) ++j;
+            j = next(j + k + 1);
+        if (i == j) j = next(j + 1);
         k = 0;
     }
     return i < j ? i : j;

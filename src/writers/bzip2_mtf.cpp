@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bzip2enc {
 
 namespace {
@@ -19,6 +23,49 @@ inline std::uint16_t* put_zero_run(std::uint16_t* out, std::uint32_t* freq, std:
     return out;
 }
 
+// Instead of the list itself, each value's place in it: the place of a value
+// is one lookup, and moving it to the front is "every value before it moves
+// back one" - a compare and subtract over all values, without searching or
+// branching on where it was.
+class Places {
+public:
+    explicit Places(int in_use) : pieces_((static_cast<unsigned>(in_use) + 15) / 16) {
+        // Places are stored with the top bit flipped, so that signed byte
+        // compares order them; unused values sit at the end.
+        for (int i = 0; i < 256; ++i) at_[i] = static_cast<unsigned char>((i < in_use ? i : 255) ^ 0x80);
+    }
+
+    // Moves `v` to the front; returns where it was.
+    unsigned move_to_front(unsigned char v) {
+        const unsigned char here = at_[v];
+#if defined(__SSE2__)
+        const __m128i p = _mm_set1_epi8(static_cast<char>(here));
+        const __m128i front = _mm_set1_epi8(static_cast<char>(0x80));
+        auto* piece = reinterpret_cast<__m128i*>(at_);
+        // (A local count: the stores below could alias the member.)
+        const unsigned pieces = pieces_;
+        for (unsigned b = 0; b < pieces; ++b) {
+            const __m128i x = _mm_load_si128(piece + b);
+            const __m128i before = _mm_cmpgt_epi8(p, x);  // all ones where x < p
+            const __m128i self = _mm_cmpeq_epi8(p, x);
+            const __m128i moved = _mm_sub_epi8(x, before);
+            _mm_store_si128(piece + b, _mm_or_si128(_mm_andnot_si128(self, moved), _mm_and_si128(self, front)));
+        }
+#else
+        for (unsigned i = 0; i < pieces_ * 16; ++i) {
+            const auto x = static_cast<signed char>(at_[i]);
+            if (x < static_cast<signed char>(here)) at_[i] = static_cast<unsigned char>(x + 1);
+        }
+        at_[v] = 0x80;
+#endif
+        return here ^ 0x80u;
+    }
+
+private:
+    alignas(16) unsigned char at_[256];
+    unsigned pieces_;
+};
+
 }  // namespace
 
 void mtf_encode(const unsigned char* last, std::size_t n, const bool used[256], std::uint16_t* symbols,
@@ -27,8 +74,8 @@ void mtf_encode(const unsigned char* last, std::size_t n, const bool used[256], 
     int in_use = 0;
     for (int c = 0; c < 256; ++c)
         if (used[c]) rank_of[c] = static_cast<unsigned char>(in_use++);
-    unsigned char order[256];
-    for (int i = 0; i < in_use; ++i) order[i] = static_cast<unsigned char>(i);
+    Places places(in_use);
+    unsigned char front = 0;
 
     std::uint32_t* freq = result->freq;
     std::memset(freq, 0, sizeof result->freq);
@@ -36,7 +83,7 @@ void mtf_encode(const unsigned char* last, std::size_t n, const bool used[256], 
     std::size_t zeros = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char v = rank_of[last[i]];
-        if (order[0] == v) {
+        if (v == front) {
             ++zeros;
             continue;
         }
@@ -44,16 +91,8 @@ void mtf_encode(const unsigned char* last, std::size_t n, const bool used[256], 
             out = put_zero_run(out, freq, zeros);
             zeros = 0;
         }
-        std::size_t pos;
-        if (order[1] == v) {
-            pos = 1;
-            order[1] = order[0];
-        } else {
-            pos = static_cast<const unsigned char*>(std::memchr(order + 2, v, static_cast<std::size_t>(in_use - 2))) -
-                  order;
-            std::memmove(order + 1, order, pos);
-        }
-        order[0] = v;
+        const unsigned pos = places.move_to_front(v);
+        front = v;
         *out++ = static_cast<std::uint16_t>(pos + 1);
         ++freq[pos + 1];
     }

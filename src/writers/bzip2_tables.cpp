@@ -47,7 +47,9 @@ std::size_t coded_size_bound(std::size_t count) {
     return (18 + groups * 6 + kMaxTables * (5 + kMaxAlpha * 33) + count * kMaxCodeLength) / 8 + 16;
 }
 
-void write_coded(const std::uint16_t* symbols, const MtfOutput& mtf, BitWriter* bits) {
+void write_coded(const std::uint16_t* symbols, const MtfOutput& mtf, BitWriter* out) {
+    // A local copy keeps the writer's state in registers.
+    BitWriter w = *out;
     const int alpha = mtf.alpha;
     const std::size_t count = mtf.count;
     const int tables = table_count(count);
@@ -64,7 +66,9 @@ void write_coded(const std::uint16_t* symbols, const MtfOutput& mtf, BitWriter* 
             for (int t = 0; t < tables; ++t) c |= std::uint64_t(len[t][s]) << (kLaneBits * t);
             cost[s] = c;
         }
-        std::uint32_t freq[kMaxTables][kMaxAlpha];
+        // Counts go to four copies in turn, so that a symbol seen twice in a
+        // row does not wait for its own counter.
+        std::uint32_t freq[kMaxTables][4][kMaxAlpha];
         std::memset(freq, 0, sizeof freq);
         for (std::size_t g = 0; g < groups; ++g) {
             const std::uint16_t* p = symbols + g * kGroupSize;
@@ -81,14 +85,23 @@ void write_coded(const std::uint16_t* symbols, const MtfOutput& mtf, BitWriter* 
                 }
             }
             selector[g] = static_cast<std::uint8_t>(best);
-            std::uint32_t* f = freq[best];
-            for (std::size_t i = 0; i < m; ++i) ++f[p[i]];
+            std::uint32_t(*f)[kMaxAlpha] = freq[best];
+            std::size_t i = 0;
+            for (; i + 4 <= m; i += 4) {
+                ++f[0][p[i]];
+                ++f[1][p[i + 1]];
+                ++f[2][p[i + 2]];
+                ++f[3][p[i + 3]];
+            }
+            for (; i < m; ++i) ++f[0][p[i]];
         }
-        for (int t = 0; t < tables; ++t) code_lengths(freq[t], alpha, kMaxCodeLength, len[t]);
+        for (int t = 0; t < tables; ++t)
+            for (int s = 0; s < alpha; ++s) freq[t][0][s] += freq[t][1][s] + freq[t][2][s] + freq[t][3][s];
+        for (int t = 0; t < tables; ++t) code_lengths(freq[t][0], alpha, kMaxCodeLength, len[t]);
     }
 
-    bits->put(3, static_cast<std::uint32_t>(tables));
-    bits->put(15, static_cast<std::uint32_t>(groups));
+    w.put(3, static_cast<std::uint32_t>(tables));
+    w.put(15, static_cast<std::uint32_t>(groups));
     // Selectors, move-to-front coded, each a unary number.
     std::uint8_t order[kMaxTables] = {0, 1, 2, 3, 4, 5};
     for (std::size_t g = 0; g < groups; ++g) {
@@ -97,18 +110,18 @@ void write_coded(const std::uint16_t* symbols, const MtfOutput& mtf, BitWriter* 
         while (order[pos] != t) ++pos;
         for (unsigned k = pos; k > 0; --k) order[k] = order[k - 1];
         order[0] = t;
-        bits->put(pos + 1, (1u << (pos + 1)) - 2);
+        w.put(pos + 1, (1u << (pos + 1)) - 2);
     }
     // Code lengths: the first in 5 bits, then each as steps from the one
     // before (10 = up, 11 = down, 0 = done).
     for (int t = 0; t < tables; ++t) {
         int cur = len[t][0];
-        bits->put(5, static_cast<std::uint32_t>(cur));
+        w.put(5, static_cast<std::uint32_t>(cur));
         for (int s = 0; s < alpha; ++s) {
             const int want = len[t][s];
-            for (; cur < want; ++cur) bits->put(2, 2);
-            for (; cur > want; --cur) bits->put(2, 3);
-            bits->put(1, 0);
+            for (; cur < want; ++cur) w.put(2, 2);
+            for (; cur > want; --cur) w.put(2, 3);
+            w.put(1, 0);
         }
     }
     std::uint32_t codes[kMaxTables][kMaxAlpha];
@@ -119,9 +132,10 @@ void write_coded(const std::uint16_t* symbols, const MtfOutput& mtf, BitWriter* 
         const std::size_t m = count - g * kGroupSize < kGroupSize ? count - g * kGroupSize : kGroupSize;
         for (std::size_t i = 0; i < m; ++i) {
             const std::uint32_t e = c[p[i]];
-            bits->put(e >> 24, e & 0xFFFFFF);
+            w.put(e >> 24, e & 0xFFFFFF);
         }
     }
+    *out = w;
 }
 
 }  // namespace bzip2enc
