@@ -26,7 +26,7 @@ inline std::uint16_t* put_zero_run(std::uint16_t* out, std::uint32_t* freq, std:
 // Instead of the list itself, each value's place in it: the place of a value
 // is one lookup, and moving it to the front is "every value before it moves
 // back one" - a compare and subtract over all values, without searching or
-// branching on where it was.
+// branching on where it was - and "it goes to 0".
 class Places {
 public:
     explicit Places(int in_use) : pieces_((static_cast<unsigned>(in_use) + 15) / 16) {
@@ -40,24 +40,20 @@ public:
         const unsigned char here = at_[v];
 #if defined(__SSE2__)
         const __m128i p = _mm_set1_epi8(static_cast<char>(here));
-        const __m128i front = _mm_set1_epi8(static_cast<char>(0x80));
         auto* piece = reinterpret_cast<__m128i*>(at_);
         // (A local count: the stores below could alias the member.)
         const unsigned pieces = pieces_;
         for (unsigned b = 0; b < pieces; ++b) {
             const __m128i x = _mm_load_si128(piece + b);
-            const __m128i before = _mm_cmpgt_epi8(p, x);  // all ones where x < p
-            const __m128i self = _mm_cmpeq_epi8(p, x);
-            const __m128i moved = _mm_sub_epi8(x, before);
-            _mm_store_si128(piece + b, _mm_or_si128(_mm_andnot_si128(self, moved), _mm_and_si128(self, front)));
+            _mm_store_si128(piece + b, _mm_sub_epi8(x, _mm_cmpgt_epi8(p, x)));  // +1 where x < p
         }
 #else
         for (unsigned i = 0; i < pieces_ * 16; ++i) {
             const auto x = static_cast<signed char>(at_[i]);
             if (x < static_cast<signed char>(here)) at_[i] = static_cast<unsigned char>(x + 1);
         }
-        at_[v] = 0x80;
 #endif
+        at_[v] = 0x80;
         return here ^ 0x80u;
     }
 
