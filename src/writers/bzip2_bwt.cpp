@@ -1,17 +1,19 @@
 // Rotations are sorted with a suffix sorter. Turned to its least rotation,
-// the block is u^k with u a Lyndon word (u is the primitive root's least
-// rotation). For such a text the suffix order is a rotation order:
-//  - suffixes starting at different offsets within u either differ inside the
-//    shorter one's first copy of u (a proper suffix of a Lyndon word is never
-//    a prefix of it), which decides both orders alike; or the shorter copy
-//    part is a prefix of the longer, and the comparison goes on with u (or
-//    the end of text) against a proper suffix of u, which u is smaller than
-//    without being its prefix: the rotation order reaches the same verdict;
-//  - suffixes at the same offset in different copies of u belong to equal
-//    rotations; they stay next to each other.
-// Equal rotations share their last character, so any order among them gives
-// the same last column, and the decoder's walk stays within the right group
-// wherever it starts in it.
+// the block is u^k with u a Lyndon word: smaller than each of its proper
+// suffixes, none of which is then a prefix of it. Take the suffixes starting
+// at offsets a != b within copies of u:
+//  - if u[a..] and u[b..] differ within the shorter, the rotations starting
+//    there differ at the same place;
+//  - otherwise the shorter, say u[a..], is a prefix of u[b..]; the comparison
+//    goes on with the next copy of u (or the end of the text, which makes
+//    that suffix the smaller) against the proper suffix of u that is left of
+//    u[b..]. u is smaller and differs from it within that suffix's length,
+//    and the rotation starting at a also goes on with u, so the rotations
+//    compare the same way.
+// Suffixes at the same offset in different copies start equal rotations and
+// so stay next to each other. Equal rotations share their last character, so
+// any order among them gives the same last column, and the decoder's walk
+// stays in the right group wherever in it it starts.
 #include "writers/bzip2_bwt.h"
 
 #include <divsufsort.h>
