@@ -24,7 +24,8 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes encode(const std::string& data, int level) {
     Bytes out;
-    EXPECT_TRUE(bzip2enc::compress_stream(reinterpret_cast<const unsigned char*>(data.data()), data.size(), level, &out));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    EXPECT_TRUE(bzip2enc::compress_stream(bytes, data.size(), level, &out));
     return out;
 }
 
@@ -176,7 +177,8 @@ TEST(Bzip2Encoder, RotationSortMatchesPlainSort) {
                                    static_cast<std::size_t>(b), static_cast<std::size_t>(n)) < 0;
         });
         std::string want(static_cast<std::size_t>(n), '\0');
-        for (int k = 0; k < n; ++k) want[static_cast<std::size_t>(k)] = doubled[static_cast<std::size_t>(order[k] + n - 1)];
+        for (int k = 0; k < n; ++k)
+            want[static_cast<std::size_t>(k)] = doubled[static_cast<std::size_t>(order[k] + n - 1)];
 
         std::vector<unsigned char> block(text.begin(), text.end()), last(static_cast<std::size_t>(n));
         std::uint32_t orig = 0;
