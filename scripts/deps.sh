@@ -13,7 +13,7 @@ hoki_packages=(
   # tool chain and tests
   build-essential cmake pkg-config ninja-build googletest libgtest-dev
   # archive engine
-  libarchive-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev
+  libarchive-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev libdivsufsort-dev
   libssl-dev libsodium-dev libuchardet-dev
   # text and drawing
   libfreetype-dev libharfbuzz-dev libfribidi-dev libcairo2-dev

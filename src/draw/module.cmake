@@ -81,6 +81,7 @@ set(HOKI_LICENSE_COMPONENTS
   "libarchive (archive reading and tar writing)=/usr/share/doc/libarchive13/copyright"
   "zlib (deflate)=/usr/share/doc/zlib1g/copyright"
   "bzip2 (libbz2)=/usr/share/doc/libbz2-1.0/copyright"
+  "libdivsufsort (block sorting of bzip2 packing)=/usr/share/doc/libdivsufsort3/copyright"
   "XZ Utils (liblzma)=/usr/share/doc/liblzma5/copyright"
   "Zstandard (libzstd)=/usr/share/doc/libzstd1/copyright"
   "LZ4 (liblz4)=/usr/share/doc/liblz4-1/copyright"

@@ -1,9 +1,8 @@
 // bzip2: every chunk becomes one complete bzip2 stream; readers take the
 // concatenation as one file.
-#include <bzlib.h>
-
 #include <algorithm>
 
+#include "writers/bzip2_enc.h"
 #include "writers/pstream_chunk.h"
 
 namespace pcompress {
@@ -23,13 +22,7 @@ protected:
         const int block = level_;
         pool_.submit(
             [chunk, piece, block] {
-                unsigned int out_len = static_cast<unsigned int>(chunk->size() + chunk->size() / 100 + 600);
-                piece->resize(out_len);
-                const int rc = BZ2_bzBuffToBuffCompress(
-                    reinterpret_cast<char*>(piece->data()), &out_len,
-                    const_cast<char*>(reinterpret_cast<const char*>(chunk->data())),
-                    static_cast<unsigned int>(chunk->size()), block, 0, 30);
-                piece->resize(rc == BZ_OK ? out_len : 0);
+                if (!bzip2enc::compress_stream(chunk->data(), chunk->size(), block, piece.get())) piece->clear();
             },
             [this, piece] { put_piece(*piece); });
     }

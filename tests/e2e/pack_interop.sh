@@ -76,6 +76,15 @@ done
 ls "$t/out" | grep -q '\.part$' && say_fail "a .part file was left"
 # gzip's own integrity check sees one member with the right CRC and length.
 gzip -tv "$t/out/s2.tar.gz" 2>&1 | grep -q OK || say_fail "gzip -t"
+# Our own bzip2 encoder against every bzip2 reader at hand: bzip2's and
+# lbzip2's integrity checks, 7-Zip's and libarchive's (bsdtar) decoders.
+for s in 0 2; do
+  bz="$t/out/s$s.tar.bz2"
+  bzip2 -t "$bz" || say_fail "bzip2 -t s$s"
+  if command -v lbzip2 >/dev/null; then lbzip2 -t "$bz" || say_fail "lbzip2 -t s$s"; fi
+  if command -v 7z >/dev/null; then 7z t "$bz" >/dev/null || say_fail "7z t s$s"; fi
+  [ "$(bsdtar -tf "$bz" | wc -l)" -ge 14 ] || say_fail "bsdtar -tf s$s"
+done
 
 # Split: the parts concatenate to the archive; checksums are the whole's.
 "$bin" --pack "$t/split/teile.tar.zst" "$src" --split 0.5 > "$t/stdout" 2> "$t/stderr" &&

@@ -109,7 +109,7 @@ TEST(TextEmbedded, LicenceTextNamesEveryComponent) {
     const std::string t = licence_text();
     ASSERT_GT(t.size(), 50000u);
     // Section titles of the libraries and fonts, and words from their own texts.
-    for (const char* part : {"SDL3", "libarchive", "zlib", "bzip2", "liblzma", "Zstandard", "LZ4", "OpenSSL",
+    for (const char* part : {"SDL3", "libarchive", "zlib", "bzip2", "libdivsufsort", "Yuta Mori", "liblzma", "Zstandard", "LZ4", "OpenSSL",
                              "libsodium", "FreeType", "HarfBuzz", "FriBidi", "Cairo", "Noto Sans fonts",
                              "Noto Sans CJK fonts", "Sam Lantinga", "Jean-loup Gailly", "The FreeType Project",
                              "Behdad Esfahbod", "SIL OPEN FONT LICENSE", "GNU LESSER GENERAL PUBLIC LICENSE",

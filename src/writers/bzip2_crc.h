@@ -1,0 +1,18 @@
+// The CRC-32 of bzip2 blocks: polynomial 0x04C11DB7 fed most significant bit
+// first, started at all ones and inverted at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bzip2enc {
+
+// The block CRC of `n` bytes.
+std::uint32_t block_crc(const unsigned char* data, std::size_t n);
+
+// The stream CRC after one more block.
+inline std::uint32_t combine_crc(std::uint32_t combined, std::uint32_t block) {
+    return (combined << 1 | combined >> 31) ^ block;
+}
+
+}  // namespace bzip2enc
