@@ -281,16 +281,20 @@ long long Decoder::read(std::uint64_t pos, std::size_t n, const unsigned char** 
         *data = current_.bytes.get() + at;
         return static_cast<long long>(std::min<std::uint64_t>(n, current_.size - at));
     };
+    auto fail = [&](std::string why) -> long long {  // a copy: the job holding it goes
+        failed_ = why;
+        cancel_all();
+        *error = std::move(why);
+        return -1;
+    };
+    if (!failed_.empty()) return fail(failed_);
     if (current_.bytes && pos >= current_.at && pos - current_.at < current_.size) return hand_out();
     if (current_.bytes && pos < current_.at) restart(pos);
     release(current_);
     for (;;) {
         top_up(lock);
         if (jobs_.empty()) {
-            if (!walk_error_.empty()) {
-                *error = walk_error_;
-                return -1;
-            }
+            if (!walk_error_.empty()) return fail(walk_error_);
             if (walked_) return 0;
             // Nothing could be queued yet (the pool is still full of
             // cancelled work): try again shortly.
@@ -320,10 +324,7 @@ long long Decoder::read(std::uint64_t pos, std::size_t n, const unsigned char** 
             return hand_out();
         }
         if (job.finished) {
-            if (!job.error.empty()) {
-                *error = job.error;
-                return -1;
-            }
+            if (!job.error.empty()) return fail(job.error);
             jobs_.pop_front();
             continue;
         }

@@ -52,9 +52,9 @@ public:
 
     // Up to `n` decoded bytes at `pos`, which `data` points to until the next
     // call; 0 at the end; -1 with `error` when the stream is damaged or
-    // cannot be read (the same again on every later call at or past it).
-    // Reading goes forward; a position before the last one handed out
-    // starts over from the piece holding it.
+    // cannot be read there, and from then on for every call (all work
+    // stops). Reading goes forward; a position before the last one handed
+    // out starts over from the piece holding it.
     long long read(std::uint64_t pos, std::size_t n, const unsigned char** data, std::string* error);
 
     // Pieces the stream was cut into so far.
@@ -84,7 +84,8 @@ private:
     std::deque<std::shared_ptr<Job>> jobs_;    // the first is the one being read
     bool walked_ = false;                      // the walker is through (`walk_error_` when it failed)
     std::string walk_error_;
-    Window current_;  // handed out last
+    std::string failed_;  // the error handed out, for good
+    Window current_;      // handed out last
 };
 
 }  // namespace sevenz_parallel

@@ -167,7 +167,7 @@ TEST(SevenzParallel, ReadsBackAndSkipsAhead) {
 }
 
 // Damage anywhere stops reading at or before the damaged piece, with what
-// came before intact, and the error stays.
+// came before intact, and the error stays for good.
 TEST(SevenzParallel, DamageIsFoundWhereItIs) {
     pcompress::OrderedPool pool(2);
     const auto blocks = blocks_of({2 * kMiB, 2 * kMiB, 3 * kMiB, 2 * kMiB}, 9);
@@ -210,10 +210,12 @@ TEST(SevenzParallel, DamageIsFoundWhereItIs) {
         if (c.unpacked_off == 0) {
             EXPECT_LE(got.size(), 4 * kMiB) << "data of the damaged block handed out";
         }
-        std::string again;
-        const unsigned char* p = nullptr;
-        EXPECT_EQ(dec.read(got.size(), kMiB, &p, &again), -1);
-        EXPECT_EQ(again, error);
+        for (std::uint64_t at : {std::uint64_t{got.size()}, std::uint64_t{0}}) {
+            std::string again;
+            const unsigned char* p = nullptr;
+            EXPECT_EQ(dec.read(at, kMiB, &p, &again), -1);
+            EXPECT_EQ(again, error);
+        }
     }
 }
 
@@ -289,6 +291,7 @@ TEST_F(SevenzDecoded, OurArchiveOfSeveralBlocks) {
     const packer::Listing l = packer::list(archive, nullptr, 100);
     EXPECT_TRUE(l.ok) << l.error;
     EXPECT_EQ(l.files, kTreeFiles);
+    EXPECT_FALSE(l.encrypted) << "seen through the view, but not encrypted";
     std::string message;
     EXPECT_TRUE(packer::verify(archive, "", kTreeBytes, kTreeFiles, &message, nullptr)) << message;
 }
