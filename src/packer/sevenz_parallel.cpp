@@ -237,6 +237,7 @@ void Decoder::restart(std::uint64_t pos) {
     if (it != pieces_.begin()) --it;
     pieces_.erase(it, pieces_.end());
     walker_.rewind(from);
+    reached_ = from.out_at;
     walked_ = false;
     walk_error_.clear();
 }
@@ -289,7 +290,7 @@ long long Decoder::read(std::uint64_t pos, std::size_t n, const unsigned char** 
     };
     if (!failed_.empty()) return fail(failed_);
     if (current_.bytes && pos >= current_.at && pos - current_.at < current_.size) return hand_out();
-    if (current_.bytes && pos < current_.at) restart(pos);
+    if (pos < reached_) restart(pos);
     release(current_);
     for (;;) {
         top_up(lock);
@@ -310,6 +311,7 @@ long long Decoder::read(std::uint64_t pos, std::size_t n, const unsigned char** 
             Window w = std::move(job.ready.front());
             job.ready.pop_front();
             job.ready_bytes -= w.size;
+            reached_ = w.at + w.size;
             sh.changed.notify_all();
             if (w.at > pos) {  // cannot happen going forward; start over to be safe
                 release(w);

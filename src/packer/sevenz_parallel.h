@@ -86,6 +86,7 @@ private:
     std::string walk_error_;
     std::string failed_;  // the error handed out, for good
     Window current_;      // handed out last
+    std::uint64_t reached_ = 0;  // the end of the last window taken
 };
 
 }  // namespace sevenz_parallel

@@ -164,6 +164,11 @@ TEST(SevenzParallel, ReadsBackAndSkipsAhead) {
         EXPECT_EQ(error, "");
         EXPECT_TRUE(got == want.substr(h[0], h[1] - h[0]));
     }
+    // Past the end, and back again.
+    std::string error;
+    const unsigned char* p = nullptr;
+    EXPECT_EQ(dec.read(want.size(), 100, &p, &error), 0);
+    EXPECT_TRUE(read_range(dec, 3, 1000, 100, &error) == want.substr(3, 997)) << error;
 }
 
 // Damage anywhere stops reading at or before the damaged piece, with what
