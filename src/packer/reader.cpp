@@ -42,9 +42,10 @@ struct ReaderInput {
     bool ended = false;       // the decoder reached the clean end
     bool any_entry = false;   // the library has read an entry
     bool nonzero = false;     // while no entry was read: a non-zero byte went by
-    // A password-protected 7z archive, presented without its encryption.
+    // A 7z archive presented without its encryption, its large LZMA2
+    // streams decoded by us.
     std::unique_ptr<sevenz_view::View> sevenz;
-    bool sevenz_password = false;  // a password was given for it
+    bool sevenz_password = false;  // it is encrypted, and a password was given
     bool sevenz_verified = false;  // the key is right: the header or an entry's data checked out
     bool sevenz_in_data = false;   // the library is reading an entry's data
     std::uint64_t sevenz_reads_before = 0;  // encrypted reads before the current header
@@ -57,13 +58,14 @@ namespace {
 la_ssize_t input_read(archive* a, void* data, const void** buffer) {
     auto* in = static_cast<ReaderInput*>(data);
     if (in->sevenz) {
-        const long long n = in->sevenz->read_at(in->pos, in->block.data(), in->block.size(), &in->error_key, &in->error);
+        const unsigned char* p = in->block.data();
+        const long long n = in->sevenz->read_at(in->pos, in->block.size(), &p, &in->error_key, &in->error);
         if (n < 0) {
             archive_set_error(a, EIO, "%s", in->error.c_str());
             return -1;
         }
         in->pos += static_cast<std::uint64_t>(n);
-        *buffer = in->block.data();
+        *buffer = p;
         return static_cast<la_ssize_t>(n);
     }
     const long long n = in->volumes.read_at(in->pos, in->block.data(), in->block.size());
@@ -171,6 +173,7 @@ Reader::~Reader() {
 std::uint64_t Reader::consumed() const {
     if (!in_) return 0;
     if (in_->decoder) return in_->decoder->consumed();
+    if (in_->sevenz) return in_->sevenz->real_offset(in_->pos);
     return std::min(in_->pos, in_->volumes.size());
 }
 
@@ -356,7 +359,7 @@ std::string Reader::failure_key(bool encrypted, bool password) const {
     return "err.damaged";
 }
 
-bool Reader::sevenz_encrypted() const { return in_ && in_->sevenz; }
+bool Reader::sevenz_encrypted() const { return in_ && in_->sevenz && in_->sevenz->encrypted(); }
 
 bool Reader::library_decompresses() const {
     if (!in_ || in_->decoder) return false;
@@ -455,14 +458,14 @@ bool start_decoding(ReaderInput& in, Opened* out) {
     return true;
 }
 
-// A password-protected 7z archive: the library reads it through a view
-// without the encryption. False when it cannot be opened (no password for
-// an encrypted list of names, a wrong one …).
+// A 7z archive the library reads through a view: without the encryption,
+// with large LZMA2 streams decoded by us. False when it cannot be opened (no
+// password for an encrypted list of names, a wrong one …).
 bool open_sevenz(ReaderInput& in, const std::string& password, Opened* out) {
     switch (sevenz_view::open(in.volumes, password, &in.sevenz, &out->error, &out->detail)) {
         case sevenz_view::Outcome::Failed: return false;
         case sevenz_view::Outcome::Ready:
-            in.sevenz_password = !password.empty();
+            in.sevenz_password = !password.empty() && in.sevenz->encrypted();
             in.sevenz_verified = in.sevenz->key_checked();
             return true;
         default: return true;

@@ -309,6 +309,44 @@ bool strip(Streams* s, bool* found) {
     return true;
 }
 
+void plain_lzma2(Streams* s, std::uint64_t min_size, bool* found) {
+    constexpr std::uint64_t kLzma2 = 0x21, kX86 = 0x03030103;
+    *found = false;
+    std::size_t slot = 0;
+    for (Folder& f : s->folders) {
+        const std::size_t first = slot;
+        slot += f.packed.size();
+        if (f.packed.size() != 1 || first >= s->plans.size() || s->plans[first].encrypted) continue;
+        // The coder the packed stream feeds, and its output.
+        std::uint64_t in = 0, out = 0;
+        std::size_t k = 0;
+        while (k < f.coders.size() && in + f.coders[k].ins <= f.packed[0]) {
+            in += f.coders[k].ins;
+            out += f.coders[k].outs;
+            ++k;
+        }
+        if (k == f.coders.size() || out >= f.unpack_sizes.size()) continue;
+        const Coder& c = f.coders[k];
+        if (c.id.size() != 1 || c.id_value() != kLzma2 || c.ins != 1 || c.outs != 1 || c.props.size() != 1 ||
+            static_cast<unsigned char>(c.props[0]) > 40)
+            continue;
+        bool fits = f.coders.size() == 1;
+        if (f.coders.size() == 2 && f.binds.size() == 1 && f.binds[0].second == out) {
+            const Coder& x = f.coders[1 - k];
+            fits = x.id.size() == 4 && x.id_value() == kX86 && x.ins == 1 && x.outs == 1;
+        }
+        const std::uint64_t size = f.unpack_sizes[static_cast<std::size_t>(out)];
+        if (!fits || size < min_size) continue;
+        PackPlan& plan = s->plans[first];
+        plan.lzma2 = true;
+        plan.plain = size;
+        plan.lzma2_props = static_cast<unsigned char>(c.props[0]);
+        f.coders[k] = Coder{};
+        f.coders[k].id = std::string(1, '\0');
+        *found = true;
+    }
+}
+
 std::string emit_streams(const Streams& s) {
     std::string out;
     if (!s.pack_sizes.empty()) {
@@ -317,7 +355,7 @@ std::string emit_streams(const Streams& s) {
         put_number(out, s.pack_sizes.size());
         out.push_back(static_cast<char>(kSize));
         for (std::size_t i = 0; i < s.pack_sizes.size(); ++i)
-            put_number(out, s.plans[i].encrypted ? s.plans[i].plain : s.pack_sizes[i]);
+            put_number(out, s.plans[i].encrypted || s.plans[i].lzma2 ? s.plans[i].plain : s.pack_sizes[i]);
         out.push_back(static_cast<char>(kEnd));
     }
     if (!s.folders.empty()) {

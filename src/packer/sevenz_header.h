@@ -1,7 +1,8 @@
 // Engine-internal: a 7z header's streams (packed streams, folders of
-// coders) parsed, stripped of their AES coders and written back, so the
-// library sees an archive without encryption. Every field is checked
-// against the bytes actually there.
+// coders) parsed, rewritten and written back: without their AES coders, so
+// the library sees an archive without encryption, and with LZMA2 streams we
+// decode ourselves presented as stored. Every field is checked against the
+// bytes actually there.
 #pragma once
 
 #include <cstdint>
@@ -51,11 +52,13 @@ struct Folder {
     bool final_size(std::uint64_t* size) const;
 };
 
-// What a packed stream holds once the AES coders are gone.
+// What a packed stream holds once rewritten.
 struct PackPlan {
     bool encrypted = false;
     sevenz_aes::Props props;
-    std::uint64_t plain = 0;  // decrypted bytes the next coder takes
+    std::uint64_t plain = 0;  // bytes the next coder takes: decrypted, or decoded LZMA2
+    bool lzma2 = false;       // an LZMA2 stream we decode; its coder became a copy
+    unsigned char lzma2_props = 0;
 };
 
 struct Streams {
@@ -74,6 +77,13 @@ bool parse_streams(Cursor& c, Streams* s);
 // becomes a copy. False for layouts we cannot rewrite; `found` tells
 // whether there was any.
 bool strip(Streams* s, bool* found);
+
+// After strip(): every folder of at least `min_size` bytes whose one packed
+// stream feeds an LZMA2 coder, alone or followed by the x86 filter (which
+// the library also applies to stored data), gets a copy in its place; the
+// packed stream becomes the decoded data, which its plan says how to get.
+// `found` tells whether there was any.
+void plain_lzma2(Streams* s, std::uint64_t min_size, bool* found);
 
 // PackInfo (at position 0) and UnpackInfo of `s`, with plain sizes.
 std::string emit_streams(const Streams& s);

@@ -10,7 +10,9 @@
 
 #include "packer/sevenz_header.h"
 #include "packer/volumes.h"
+#include "writers/pool.h"
 #include "writers/sevenz_ids.h"
+#include "writers/sysinfo.h"
 
 namespace packer::sevenz_view {
 
@@ -153,10 +155,13 @@ struct Builder {
         view->key_checked_ = key_checked;
         return view;
     }
+    static void set_encrypted(View& view, bool encrypted) { view.encrypted_ = encrypted; }
 
-    // The header without AES coders, and the packed streams behind it.
+    // The header without AES coders and with large LZMA2 streams decoded,
+    // and the packed streams behind it. `aes`, `decoded`: whether there was
+    // anything to rewrite.
     static bool build(View& view, const unsigned char* start, const std::string& header, sevenz_aes::Keys& keys,
-                      bool* found, Failure* fail) {
+                      bool* aes, bool* decoded, Failure* fail) {
         Cursor c{reinterpret_cast<const unsigned char*>(header.data()), header.size()};
         if (c.byte() != kHeader) return false;
         std::string out(1, static_cast<char>(kHeader));
@@ -169,9 +174,10 @@ struct Builder {
         }
         if (!c.ok || id == kAdditionalStreamsInfo) return false;
         Streams s;
-        *found = false;
+        *aes = *decoded = false;
         if (id == kMainStreamsInfo) {
-            if (!sevenz_header::parse_streams(c, &s) || !sevenz_header::strip(&s, found)) return false;
+            if (!sevenz_header::parse_streams(c, &s) || !sevenz_header::strip(&s, aes)) return false;
+            sevenz_header::plain_lzma2(&s, kMinDecoded, decoded);
             out.push_back(static_cast<char>(kMainStreamsInfo));
             out += sevenz_header::emit_streams(s);
             out += header.substr(c.at);
@@ -195,8 +201,13 @@ struct Builder {
             View::Segment seg;
             seg.start = pos;
             seg.real = real[i];
-            seg.length = plan.encrypted ? plan.plain : s.pack_sizes[i];
+            seg.length = plan.encrypted || plan.lzma2 ? plan.plain : s.pack_sizes[i];
             seg.kind = plan.encrypted ? View::Segment::Encrypted : View::Segment::Stored;
+            if (plan.lzma2) {
+                seg.kind = View::Segment::Decoded;
+                seg.stream = view.decoded_.size();
+                view.decoded_.push_back({real[i], s.pack_sizes[i], plan.plain, plan.lzma2_props});
+            }
             if (plan.encrypted) {
                 seg.iv = plan.props.iv;
                 if (keys.has_password()) {
@@ -223,6 +234,12 @@ struct Builder {
         bytes += out;
         view.segments_.push_back(head);
         view.size_ = pos + out.size();
+        if (!view.decoded_.empty()) {
+            // Each worker needs its dictionary and room for data decoded ahead.
+            std::uint64_t dict = 0;
+            for (const auto& d : view.decoded_) dict = std::max(dict, sevenz_parallel::dict_size(d.props));
+            view.workers_ = sysinfo::threads_for(dict + sevenz_parallel::kAheadPerWorker);
+        }
         return true;
     }
 };
@@ -271,9 +288,9 @@ Outcome open(const VolumeSet& volumes, const std::string& password, std::unique_
         checked = sealed && s.folders[0].has_crc;
     }
     auto v = Builder::make(volumes, checked);
-    bool found = false;
+    bool aes = false, decoded = false;
     Failure fail;
-    if (!Builder::build(*v, start, header, keys, &found, &fail)) {
+    if (!Builder::build(*v, start, header, keys, &aes, &decoded, &fail)) {
         if (fail.key) {
             *key = fail.key;
             *detail = fail.detail;
@@ -284,29 +301,81 @@ Outcome open(const VolumeSet& volumes, const std::string& password, std::unique_
         *detail = "7z: Aufbau des verschluesselten Archivs nicht lesbar";
         return Outcome::Failed;
     }
-    if (!found && !sealed) return Outcome::Untouched;
+    if (!aes && !decoded && !sealed) return Outcome::Untouched;
+    Builder::set_encrypted(*v, aes || sealed);
     *view = std::move(v);
     return Outcome::Ready;
 }
 
-long long View::read_at(std::uint64_t pos, unsigned char* buffer, std::size_t n, std::string* key,
-                        std::string* error) {
-    if (pos >= size_ || n == 0) return 0;
+View::View(const VolumeSet& volumes) : volumes_(volumes) {}
+
+View::~View() = default;
+
+const View::Segment& View::segment_at(std::uint64_t pos) const {
     auto it = std::upper_bound(segments_.begin(), segments_.end(), pos,
                                [](std::uint64_t p, const Segment& s) { return p < s.start; });
-    const Segment& s = *(it - 1);
+    return *(it - 1);
+}
+
+long long View::read_at(std::uint64_t pos, std::size_t n, const unsigned char** data, std::string* key,
+                        std::string* error) {
+    if (pos >= size_ || n == 0) return 0;
+    const Segment& s = segment_at(pos);
     const std::uint64_t at = pos - s.start;
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, s.length - at));
     switch (s.kind) {
-        case Segment::Bytes: std::memcpy(buffer, bytes_.data() + s.real + at, take); return static_cast<long long>(take);
-        case Segment::Stored:
-            if (!read_full(volumes_, s.real + at, buffer, take)) break;
+        case Segment::Bytes:
+            *data = reinterpret_cast<const unsigned char*>(bytes_.data()) + s.real + at;
             return static_cast<long long>(take);
-        case Segment::Encrypted: ++encrypted_reads_; return read_encrypted(s, at, buffer, take, key, error);
+        case Segment::Stored:
+            out_.resize(std::max(out_.size(), take));
+            errno = 0;
+            if (!read_full(volumes_, s.real + at, out_.data(), take)) break;
+            *data = out_.data();
+            return static_cast<long long>(take);
+        case Segment::Encrypted:
+            ++encrypted_reads_;
+            out_.resize(std::max(out_.size(), take));
+            *data = out_.data();
+            return read_encrypted(s, at, out_.data(), take, key, error);
+        case Segment::Decoded: return read_decoded(s, at, take, data, key, error);
     }
     *key = "err.damaged";
     *error = errno ? std::strerror(errno) : "7z: Daten fehlen";
     return -1;
+}
+
+long long View::read_decoded(const Segment& s, std::uint64_t at, std::size_t n, const unsigned char** data,
+                             std::string* key, std::string* error) {
+    if (!decoder_ || active_ != s.stream) {
+        decoder_.reset();
+        if (!pool_) pool_ = std::make_unique<pcompress::OrderedPool>(workers_);
+        decoder_ = std::make_unique<sevenz_parallel::Decoder>(volumes_, decoded_[s.stream], *pool_);
+        active_ = s.stream;
+    }
+    const long long got = decoder_->read(at, n, data, error);
+    if (got > 0) return got;
+    // The walker made sure the stream holds all of the segment: an early
+    // end is damage as well.
+    *key = "err.damaged";
+    if (got == 0) *error = "7z: LZMA2-Daten zu kurz";
+    return -1;
+}
+
+std::uint64_t View::real_offset(std::uint64_t pos) const {
+    if (pos >= size_) return volumes_.size();
+    const Segment& s = segment_at(pos);
+    const std::uint64_t at = pos - s.start;
+    switch (s.kind) {
+        case Segment::Bytes: return s.real == 0 ? at : volumes_.size();  // the start header, or the header at the end
+        case Segment::Stored:
+        case Segment::Encrypted: return s.real + at;
+        case Segment::Decoded: {
+            const sevenz_parallel::Stream& d = decoded_[s.stream];
+            return d.at + static_cast<std::uint64_t>(static_cast<long double>(at) * d.packed / s.length);
+        }
+    }
+    return pos;
 }
 
 long long View::read_encrypted(const Segment& s, std::uint64_t at, unsigned char* buffer, std::size_t n,

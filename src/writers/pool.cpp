@@ -70,6 +70,20 @@ void OrderedPool::submit(std::function<void()> work, std::function<void()> deliv
     work_available_.notify_one();
 }
 
+bool OrderedPool::try_submit(std::function<void()> work, std::function<void()> deliver) {
+    auto slot = std::make_shared<Slot>();
+    slot->work = std::move(work);
+    slot->deliver = std::move(deliver);
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        deliver_ready(lock);
+        if (queue_.size() >= max_inflight_) return false;
+        queue_.push_back(std::move(slot));
+    }
+    work_available_.notify_one();
+    return true;
+}
+
 void OrderedPool::finish() {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {

@@ -27,6 +27,10 @@ public:
     // that calls submit() or finish(), strictly in submission order. Blocks
     // while 3 x workers jobs are queued, delivering finished ones meanwhile.
     void submit(std::function<void()> work, std::function<void()> deliver);
+    // Like submit(), but never waits: false (and nothing queued) while
+    // max_inflight() jobs are still undelivered. For a caller whose jobs wait
+    // on the caller itself, where a blocking submit() could stall for good.
+    bool try_submit(std::function<void()> work, std::function<void()> deliver);
     // Returns once every submitted job has been delivered.
     void finish();
 

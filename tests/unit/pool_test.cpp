@@ -88,6 +88,26 @@ TEST(OrderedPool, BackPressureAtThreeTimesTheWorkers) {
     EXPECT_EQ(delivered.front(), 0);  // delivered while the fourth submit waited
 }
 
+// The same stuck worker: try_submit refuses the fourth job at once instead
+// of waiting, and takes it once the first one is done.
+TEST(OrderedPool, TrySubmitRefusesInsteadOfWaiting) {
+    OrderedPool pool(1);
+    std::atomic<bool> released{false};
+    std::vector<int> delivered;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(pool.try_submit(
+            [&, i] {
+                if (i == 0)
+                    while (!released.load()) std::this_thread::yield();
+            },
+            [&, i] { delivered.push_back(i); }));
+    EXPECT_FALSE(pool.try_submit([] {}, [&] { delivered.push_back(99); }));
+    released = true;
+    while (!pool.try_submit([] {}, [&] { delivered.push_back(3); })) std::this_thread::yield();
+    pool.finish();
+    EXPECT_EQ(delivered, (std::vector<int>{0, 1, 2, 3}));
+}
+
 TEST(OrderedPool, DestructorRunsQueuedWorkButDropsUndeliveredResults) {
     std::atomic<int> ran{0};
     int delivered = 0;
