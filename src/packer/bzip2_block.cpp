@@ -24,30 +24,6 @@ constexpr std::size_t kMaxSelectors = 32767;
 // reader expands them as it goes: a block of zeros grows fifty-fold.
 constexpr std::uint64_t kExpandLimit = 4ull * kMaxBlock;
 
-struct CrcTables {
-    std::uint32_t t[8][256];
-};
-
-constexpr CrcTables make_crc_tables() {
-    CrcTables c{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t r = i << 24;
-        for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : (r << 1);
-        c.t[0][i] = r;
-    }
-    for (int k = 1; k < 8; ++k)
-        for (int i = 0; i < 256; ++i) c.t[k][i] = (c.t[k - 1][i] << 8) ^ c.t[0][c.t[k - 1][i] >> 24];
-    return c;
-}
-
-constexpr CrcTables kCrc = make_crc_tables();
-
-std::uint32_t load_be32(const unsigned char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    return v;
-}
 
 std::uint64_t load_be64(const unsigned char* p) {
     std::uint64_t v;
@@ -213,18 +189,6 @@ private:
 };
 
 }  // namespace
-
-std::uint32_t crc_update(std::uint32_t crc, const unsigned char* p, std::size_t n) {
-    const auto& t = kCrc.t;
-    for (; n >= 8; p += 8, n -= 8) {
-        const std::uint32_t a = crc ^ load_be32(p);
-        const std::uint32_t b = load_be32(p + 4);
-        crc = t[7][a >> 24] ^ t[6][(a >> 16) & 0xFF] ^ t[5][(a >> 8) & 0xFF] ^ t[4][a & 0xFF] ^ t[3][b >> 24] ^
-              t[2][(b >> 16) & 0xFF] ^ t[1][(b >> 8) & 0xFF] ^ t[0][b & 0xFF];
-    }
-    for (; n > 0; --n) crc = (crc << 8) ^ t[0][(crc >> 24) ^ *p++];
-    return crc;
-}
 
 std::size_t Expander::expand(unsigned char* out, std::size_t cap) {
     std::size_t got = 0;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "writers/bzip2_crc.h"
+
 namespace packer::bzip2 {
 
 // The 48-bit signatures: a block's start and a stream's end (the combined
@@ -25,9 +27,9 @@ constexpr std::size_t kMaxCompressedBlock = 2400000;
 // decoder reads ahead of the bit it checks against the end.
 constexpr std::size_t kSlack = 512;
 
-// bzip2's CRC-32 (polynomial 0x04C11DB7, most significant bit first).
-std::uint32_t crc_update(std::uint32_t crc, const unsigned char* p, std::size_t n);
-inline std::uint32_t crc_of(const unsigned char* p, std::size_t n) { return ~crc_update(~0u, p, n); }
+// bzip2's CRC-32 (shared with the encoder).
+using bzip2enc::crc_update;
+inline std::uint32_t crc_of(const unsigned char* p, std::size_t n) { return bzip2enc::block_crc(p, n); }
 
 // Working memory of one decoder (about 5 MB), reused from block to block.
 struct Scratch {

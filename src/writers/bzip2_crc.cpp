@@ -30,8 +30,7 @@ inline std::uint32_t load_be32(const unsigned char* p) {
 
 }  // namespace
 
-std::uint32_t block_crc(const unsigned char* data, std::size_t n) {
-    std::uint32_t crc = 0xFFFFFFFFu;
+std::uint32_t crc_update(std::uint32_t crc, const unsigned char* data, std::size_t n) {
     const auto& t = kTables;
     for (; n >= 8; n -= 8, data += 8) {
         const std::uint32_t a = crc ^ load_be32(data);
@@ -40,7 +39,7 @@ std::uint32_t block_crc(const unsigned char* data, std::size_t n) {
               t[3][b >> 24] ^ t[2][(b >> 16) & 0xFF] ^ t[1][(b >> 8) & 0xFF] ^ t[0][b & 0xFF];
     }
     for (; n > 0; --n, ++data) crc = crc << 8 ^ t[0][(crc >> 24) ^ *data];
-    return ~crc;
+    return crc;
 }
 
 }  // namespace bzip2enc

@@ -7,8 +7,12 @@
 
 namespace bzip2enc {
 
+// The CRC register after `n` more bytes (not inverted: start at all ones,
+// invert at the end).
+std::uint32_t crc_update(std::uint32_t crc, const unsigned char* data, std::size_t n);
+
 // The block CRC of `n` bytes.
-std::uint32_t block_crc(const unsigned char* data, std::size_t n);
+inline std::uint32_t block_crc(const unsigned char* data, std::size_t n) { return ~crc_update(~0u, data, n); }
 
 // The stream CRC after one more block.
 inline std::uint32_t combine_crc(std::uint32_t combined, std::uint32_t block) {

@@ -91,13 +91,6 @@ std::string join_bits(const std::string& s, const std::vector<std::pair<std::uin
     return out;
 }
 
-std::string noise(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(rng());
-    return s;
-}
-
 // Random bytes from a set chosen so that the symbol map in every block's
 // header (16 bits per range of 16 byte values in use) spells `signature`:
 // the first three ranges hold exactly the bytes of its three 16-bit parts,
@@ -124,7 +117,7 @@ std::string mixed(std::size_t n, unsigned seed) {
     while (s.size() < n) {
         switch (rng() % 4) {
             case 0: s += testutil::sample(20000, rng()); break;
-            case 1: s += noise(15000, rng()); break;
+            case 1: s += testutil::noise(15000, rng()); break;
             case 2: s += std::string(4, 'x') + "y" + std::string(259, 'z') + "w" + std::string(600, '\0'); break;
             default: s += std::string(rng() % 3000, static_cast<char>(rng())); break;
         }
@@ -244,7 +237,7 @@ TEST(Bzip2Decode, DamageInAnyBlockIsFound) {
 // Left alone are the headers' levels (another one may fit as well) and the
 // padding after each stream's end.
 TEST(Bzip2Decode, EveryCutAndFlipFails) {
-    const std::string first = compress(testutil::sample(250000, 6) + noise(100000, 7), 1);
+    const std::string first = compress(testutil::sample(250000, 6) + testutil::noise(100000, 7), 1);
     const std::string stream = first + compress(testutil::sample(150000, 8), 2);
     auto spared = [&](std::size_t at) {
         return at < 4 || at + 1 == first.size() || (at >= first.size() && at < first.size() + 4) ||
@@ -317,7 +310,7 @@ TEST(Bzip2Decode, CutPiecesStayInTheirSlack) {
 
 // A decoder given up half way stops its workers and goes.
 TEST(Bzip2Decode, StopsHalfWay) {
-    const std::string text = noise(5000000, 11);
+    const std::string text = testutil::noise(5000000, 11);
     TempDir d;
     testutil::write(d / "a.bz2", compress(text, 1));
     packer::VolumeSet volumes;

@@ -60,13 +60,6 @@ std::string repeat(const std::string& unit, std::size_t n) {
     return s;
 }
 
-std::string random_bytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(rng());
-    return s;
-}
-
 // Runs of the given lengths, each of a byte other than the one before.
 std::string runs(const std::vector<std::size_t>& lengths, std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -114,9 +107,9 @@ TEST(Bzip2Encoder, RoundTripsThroughLibbz2) {
         {"abab", [] { return repeat("ab", 900000); }, 9, 1},
         {"abc cut mid-period", [] { return repeat("abc", 100001); }, 2, 1},
         {"aab period", [] { return repeat("aab", 300000); }, 3, 1},
-        {"long period", [] { return repeat(random_bytes(1000, 4), 500000); }, 5, 1},
-        {"random 900k", [] { return random_bytes(900000, 5); }, 9, 1},
-        {"random spills into a second block", [] { return random_bytes(150000, 6); }, 1, 2},
+        {"long period", [] { return repeat(testutil::noise(1000, 4), 500000); }, 5, 1},
+        {"random 900k", [] { return testutil::noise(900000, 5); }, 9, 1},
+        {"random spills into a second block", [] { return testutil::noise(150000, 6); }, 1, 2},
         {"tar-like", [] { return tar_like(599000); }, 6, 1},
     };
     // A block's end falling inside, before and after short runs.
@@ -205,7 +198,7 @@ public:
 // The stream writer's output (several chunks, so several streams) as the
 // independent tools read it; each tool that is missing is skipped.
 TEST(Bzip2Encoder, IndependentToolsAcceptStreamOutput) {
-    const std::string data = tar_like(700000) + random_bytes(200000, 8) + std::string(300000, '\0') +
+    const std::string data = tar_like(700000) + testutil::noise(200000, 8) + std::string(300000, '\0') +
                              runs({4, 255, 3, 256}, 400000, 9);
     FileSink sink;
     auto stream = pcompress::open(pcompress::Kind::Bzip2, &sink, 1, 2);

@@ -115,6 +115,14 @@ inline bool exists(const std::string& path) {
 // symbolic link, "<dir>" for a folder, else the file's content.
 inline std::map<std::string, std::string> snapshot(const std::string& root) { return selftest::snapshot(root); }
 
+// Seeded random bytes: data nothing compresses.
+inline std::string noise(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
 // Text-like data with some noise: compresses, but not to nothing.
 inline std::string sample(std::size_t n, unsigned seed) {
     static const char* const kWords[] = {"Hase ", "Kiste ", "packen ", "Moehre ", "\n", "1234 "};
