@@ -210,7 +210,13 @@ if [ "$HAVE_DRAG" = 1 ]; then
   mkdir -p "$D/slow"; head -c 60000000 /dev/urandom >"$D/slow/r.bin"
   tar -C "$D/slow" -cf - r.bin | lbzip2 -1 >"$D/slow.tar.bz2"
   rm -rf "$D/slow"
+  # On one processor, so the listing (whose decoding otherwise takes every
+  # core) still runs when the drop arrives.
+  printf '#!/bin/sh\nexec taskset -c 0 "%s" "$@"\n' "$BIN" >"$D/one-cpu.sh"
+  chmod +x "$D/one-cpu.sh"
+  real_bin="$BIN" BIN="$D/one-cpu.sh"
   start_app --open "$D/slow.tar.bz2"
+  BIN="$real_bin"
   wait_for 'in_log "Liste $D/slow.tar.bz2" && [ -n "$(main_id)" ]' "relist: Liste startet nicht"
   read -r mx my mw mh < <(geom "$(main_id)")
   DRAG_PAUSE=0.05 drag_to $((mx + mw / 2)) $((my + mh / 2)) "$D/loose.zip"
