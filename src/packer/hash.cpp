@@ -27,19 +27,25 @@ Digest start(const EVP_MD* md) {
 }
 
 bool finish_hex(EVP_MD_CTX* d, std::string& out) {
-    static const char kHex[] = "0123456789abcdef";
     unsigned char raw[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     if (EVP_DigestFinal_ex(d, raw, &len) != 1) return false;
-    out.clear();
-    for (unsigned int i = 0; i < len; ++i) {
-        out += kHex[raw[i] >> 4];
-        out += kHex[raw[i] & 15];
-    }
+    out = hex(raw, len);
     return true;
 }
 
 }  // namespace
+
+std::string hex(const unsigned char* raw, std::size_t n) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out += kHex[raw[i] >> 4];
+        out += kHex[raw[i] & 15];
+    }
+    return out;
+}
 
 bool hash_files(const std::vector<std::string>& files, std::string* md5, std::string* sha256,
                 Progress* progress) {

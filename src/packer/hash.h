@@ -2,6 +2,7 @@
 // digests of the whole archive).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,8 @@ namespace packer {
 // set up, or `cancel` was set. An empty list gives the digests of nothing.
 bool hash_files(const std::vector<std::string>& files, std::string* md5, std::string* sha256,
                 Progress* progress);
+
+// `n` raw digest bytes as lower-case hexadecimal.
+std::string hex(const unsigned char* raw, std::size_t n);
 
 }  // namespace packer

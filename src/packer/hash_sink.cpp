@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "packer/hash.h"
+
 namespace packer {
 
 namespace {
@@ -53,16 +55,11 @@ public:
     // Waits for the queued pieces; the digest in hexadecimal.
     bool finish(std::string* hex) {
         stop();
-        static const char kHex[] = "0123456789abcdef";
         unsigned char raw[EVP_MAX_MD_SIZE];
         unsigned int len = 0;
         if (!ok_ || EVP_DigestFinal_ex(ctx_, raw, &len) != 1) return false;
         ok_ = false;  // finished once
-        hex->clear();
-        for (unsigned int i = 0; i < len; ++i) {
-            *hex += kHex[raw[i] >> 4];
-            *hex += kHex[raw[i] & 15];
-        }
+        *hex = packer::hex(raw, len);
         return true;
     }
 

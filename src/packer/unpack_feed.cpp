@@ -162,28 +162,25 @@ int EntryFeed::next_header(archive_entry** entry, std::string* name) {
         }
     }
     drop(current_);
-    for (;;) {
-        if (ended_) break;
+    in_entry_ = false;
+    while (final_ == 0) {
         Event e = pop();
         if (e.kind == Kind::Data || e.kind == Kind::EntryEnd) continue;  // the rest of an entry passed over
+        if (e.kind != Kind::Header) return finish(e);
         current_ = std::move(e);
-        if (current_.kind != Kind::Header) {
-            ended_ = true;
-            last_.kind = current_.kind;
-            last_.text = current_.text;
-            last_.detail = current_.detail;
-            break;
-        }
         in_entry_ = true;
         *entry = current_.entry;
         *name = current_.text;
         return ARCHIVE_OK;
     }
-    in_entry_ = false;
-    if (last_.kind == Kind::End) return ARCHIVE_EOF;
-    key_ = last_.text;
-    detail_ = last_.detail;
-    return ARCHIVE_FATAL;
+    return final_;
+}
+
+int EntryFeed::finish(const Event& e) {
+    final_ = e.kind == Kind::End ? ARCHIVE_EOF : ARCHIVE_FATAL;
+    key_ = e.text;
+    detail_ = e.detail;
+    return final_;
 }
 
 int EntryFeed::data_block(const void** block, std::size_t* size, std::int64_t* offset) {
@@ -195,13 +192,7 @@ int EntryFeed::data_block(const void** block, std::size_t* size, std::int64_t* o
         detail_ = reader_.failure_detail();
         return ARCHIVE_FATAL;
     }
-    if (!in_entry_) {
-        if (!ended_) return ARCHIVE_EOF;
-        if (last_.kind == Kind::End) return ARCHIVE_EOF;
-        key_ = last_.text;
-        detail_ = last_.detail;
-        return ARCHIVE_FATAL;
-    }
+    if (!in_entry_) return final_ == 0 ? ARCHIVE_EOF : final_;
     Event e = pop();
     switch (e.kind) {
         case Kind::Data:
@@ -221,14 +212,7 @@ int EntryFeed::data_block(const void** block, std::size_t* size, std::int64_t* o
             // Failure in the middle of the entry's data (or the end, which
             // the reader never sends there).
             in_entry_ = false;
-            ended_ = true;
-            last_.kind = e.kind;
-            last_.text = e.text;
-            last_.detail = e.detail;
-            if (e.kind == Kind::End) return ARCHIVE_EOF;
-            key_ = last_.text;
-            detail_ = last_.detail;
-            return ARCHIVE_FATAL;
+            return finish(e);
     }
 }
 

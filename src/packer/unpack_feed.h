@@ -62,6 +62,8 @@ private:
     bool push(Event e);  // false when the feed is stopping
     Event pop();
     static void drop(Event& e);
+    // Takes the last event (end or failure): its answer from now on.
+    int finish(const Event& e);
 
     Reader& reader_;
     bool password_;
@@ -81,8 +83,7 @@ private:
     Event current_;  // the event handed out last (its entry or bytes)
     bool in_entry_ = false;
     bool encrypted_ = false;  // read on the caller's thread: the current entry is
-    bool ended_ = false;  // the last event (end or failure) was handed out
-    Event last_;
+    int final_ = 0;  // after the last event (end or failure): ARCHIVE_EOF or ARCHIVE_FATAL
     std::string key_, detail_;
     std::thread thread_;
 };
