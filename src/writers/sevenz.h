@@ -1,5 +1,7 @@
-// The 7z writer: one solid LZMA2 stream over all file data, compressed in
-// large independent blocks on several threads, followed by a plain header.
+// The 7z writer: solid LZMA2 streams over all file data (one for machine
+// code, behind the x86 branch converter, one for the rest), each
+// compressed in large blocks on several threads, followed by the header,
+// compressed when it is large.
 #pragma once
 
 #include <vector>
@@ -10,9 +12,11 @@
 
 namespace sevenz {
 
-// Writes the items (in order) as a 7z archive into `sink`. `level` is the
-// LZMA2 preset (clamped to 0..9), `threads` the most worker threads wanted;
-// the count actually used, bounded by memory, comes back in `threads`.
+// Writes the items as a 7z archive into `sink`; the archive lists them in
+// the order their data was packed (folders first, see sevenz_order.h).
+// `level` is the LZMA2 preset (clamped to 0..9), `threads` the most worker
+// threads wanted; the count actually used, bounded by memory, comes back
+// in `threads`.
 // Fills ok, cancelled, error, detail, entries and threads. On failure or
 // cancel the caller discards the sink; on success it commits it.
 // `progress` may be null.

@@ -13,55 +13,85 @@ namespace {
 
 
 constexpr unsigned kLzma2Id = 0x21;
-// Coder flags: one-byte codec id, properties follow.
-constexpr unsigned kCoderFlags = 0x21;
+constexpr unsigned char kBcjId[4] = {0x03, 0x03, 0x01, 0x03};
+// Coder flags: id size in the low bits, 0x20 = properties follow.
+constexpr unsigned kLzma2Flags = 0x21;
+constexpr unsigned kBcjFlags = 0x04;
 
-std::uint32_t crc_of(const unsigned char* data, std::size_t length) {
-    return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(length)));
+void lzma2_coder(Buf& h, unsigned char dict_prop) {
+    h.byte(kLzma2Flags);
+    h.byte(kLzma2Id);
+    h.num(1);  // property size
+    h.byte(dict_prop);
 }
 
-void streams_info(Buf& h, const std::vector<FileRec>& records, std::uint64_t packed_size,
-                  unsigned char dict_prop) {
-    std::vector<const FileRec*> with_data;
-    std::uint64_t unpacked = 0;
-    for (const auto& r : records) {
-        if (!r.has_stream) continue;
-        with_data.push_back(&r);
-        unpacked += r.size;
+// A folder: LZMA2 alone, or LZMA2 feeding the branch converter. The order
+// is the one 7-Zip writes and libarchive expects: coder 0 is LZMA2 (its
+// input is the packed stream), coder 1 the converter, and one bind pair
+// ties the converter's input (in stream 1) to LZMA2's output (out stream 0).
+// The converter's output is the folder's data.
+void folder(Buf& h, const FolderRec& f, unsigned char dict_prop) {
+    if (!f.bcj) {
+        h.num(1);  // one coder
+        lzma2_coder(h, dict_prop);
+        return;
     }
+    h.num(2);
+    lzma2_coder(h, dict_prop);
+    h.byte(kBcjFlags);
+    for (unsigned char b : kBcjId) h.byte(b);
+    h.num(1);  // bind pair: in stream 1 ...
+    h.num(0);  // ... from out stream 0
+    // One packed stream, in stream 0: implied, not written.
+}
+
+void pack_info(Buf& h, std::uint64_t pack_pos, const std::vector<std::uint64_t>& sizes) {
+    h.byte(kPackInfo);
+    h.num(pack_pos);
+    h.num(sizes.size());
+    h.byte(kSize);
+    for (std::uint64_t size : sizes) h.num(size);
+    h.byte(kEnd);
+}
+
+void streams_info(Buf& h, const std::vector<FileRec>& records, const std::vector<FolderRec>& folders,
+                  unsigned char dict_prop) {
+    // Per folder, its entries with data in stream order.
+    std::vector<std::vector<const FileRec*>> streams(folders.size());
+    for (const auto& r : records)
+        if (r.has_stream) streams[r.folder].push_back(&r);
 
     h.byte(kMainStreamsInfo);
 
-    h.byte(kPackInfo);
-    h.num(0);  // pack position
-    h.num(1);  // one pack stream
-    h.byte(kSize);
-    h.num(packed_size);
-    h.byte(kEnd);
+    std::vector<std::uint64_t> packed;
+    for (const auto& f : folders) packed.push_back(f.packed);
+    pack_info(h, 0, packed);
 
     h.byte(kUnpackInfo);
     h.byte(kFolder);
-    h.num(1);     // one folder
-    h.byte(0);    // not external
-    h.num(1);     // one coder
-    h.byte(kCoderFlags);
-    h.byte(kLzma2Id);
-    h.num(1);     // property size
-    h.byte(dict_prop);
+    h.num(folders.size());
+    h.byte(0);  // not external
+    for (const auto& f : folders) folder(h, f, dict_prop);
     h.byte(kCodersUnpackSize);
-    h.num(unpacked);
+    // One size per coder output: the converter does not change the size.
+    for (const auto& f : folders)
+        for (int i = f.bcj ? 2 : 1; i > 0; --i) h.num(f.unpacked);
     h.byte(kEnd);
 
     h.byte(kSubStreamsInfo);
     h.byte(kNumUnpackStream);
-    h.num(with_data.size());
-    if (with_data.size() > 1) {
+    for (const auto& s : streams) h.num(s.size());
+    const bool sizes = std::any_of(streams.begin(), streams.end(), [](const auto& s) { return s.size() > 1; });
+    if (sizes) {
         h.byte(kSize);
-        for (std::size_t i = 0; i + 1 < with_data.size(); ++i) h.num(with_data[i]->size);
+        for (const auto& s : streams)
+            for (std::size_t i = 0; i + 1 < s.size(); ++i) h.num(s[i]->size);
     }
+    // The folders carry no CRC of their own, so every entry's is listed.
     h.byte(kCrc);
     h.byte(1);  // all defined
-    for (const FileRec* r : with_data) h.le(r->crc, 4);
+    for (const auto& s : streams)
+        for (const FileRec* r : s) h.le(r->crc, 4);
     h.byte(kEnd);
 
     h.byte(kEnd);
@@ -121,13 +151,37 @@ void files_info(Buf& h, const std::vector<FileRec>& records) {
 
 }  // namespace
 
-Bytes header(const std::vector<FileRec>& records, std::uint64_t packed_size, unsigned char dict_prop) {
+std::uint32_t crc_of(const unsigned char* data, std::size_t length) {
+    return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(length)));
+}
+
+Bytes header(const std::vector<FileRec>& records, const std::vector<FolderRec>& folders, unsigned char dict_prop) {
     Buf h;
     h.byte(kHeader);
     if (std::any_of(records.begin(), records.end(), [](const FileRec& r) { return r.has_stream; }))
-        streams_info(h, records, packed_size, dict_prop);
+        streams_info(h, records, folders, dict_prop);
     files_info(h, records);
     h.byte(kEnd);
+    return std::move(h.bytes);
+}
+
+Bytes encoded_header(std::uint64_t packed_pos, std::uint64_t packed_size, std::uint64_t plain_size,
+                     std::uint32_t plain_crc, unsigned char dict_prop) {
+    Buf h;
+    h.byte(kEncodedHeader);
+    pack_info(h, packed_pos, {packed_size});
+    h.byte(kUnpackInfo);
+    h.byte(kFolder);
+    h.num(1);   // one folder
+    h.byte(0);  // not external
+    folder(h, FolderRec{}, dict_prop);
+    h.byte(kCodersUnpackSize);
+    h.num(plain_size);
+    h.byte(kCrc);
+    h.byte(1);  // all defined
+    h.le(plain_crc, 4);
+    h.byte(kEnd);
+    h.byte(kEnd);  // end of the streams info
     return std::move(h.bytes);
 }
 

@@ -12,7 +12,7 @@ namespace sevenz {
 
 using Bytes = std::vector<unsigned char>;
 
-// One entry of the archive, in item order.
+// One entry of the archive, in the order its data was packed.
 struct FileRec {
     std::string name;             // UTF-8, as given
     bool has_stream = false;      // contributed bytes to the packed stream
@@ -21,6 +21,15 @@ struct FileRec {
     std::uint32_t crc = 0;
     std::int64_t mtime = 0;       // seconds since 1970
     std::uint32_t attributes = 0; // Windows attributes with the Unix extension
+    std::size_t folder = 0;       // with data: the folder holding it
+};
+
+// One folder: an LZMA2 stream over the data of its entries, for machine
+// code behind the x86 branch converter.
+struct FolderRec {
+    bool bcj = false;
+    std::uint64_t packed = 0;    // bytes of its packed stream
+    std::uint64_t unpacked = 0;  // bytes of its entries' data
 };
 
 // A growing byte vector with the encodings the 7z header uses.
@@ -53,8 +62,18 @@ std::uint64_t file_time(std::int64_t seconds);
 // The LZMA2 property byte: the smallest encoded size that holds `dict_size`.
 unsigned char dict_byte(std::uint64_t dict_size);
 
-// The plain header that follows the packed stream.
-Bytes header(const std::vector<FileRec>& records, std::uint64_t packed_size, unsigned char dict_prop);
+// The plain header that follows the packed streams, one per folder in
+// folder order. The entries with data must come folder by folder, each
+// folder's in the order of its stream.
+Bytes header(const std::vector<FileRec>& records, const std::vector<FolderRec>& folders, unsigned char dict_prop);
+
+// The short header that stands for a compressed one: the plain header
+// (`plain_size` bytes, CRC `plain_crc`) as one LZMA2 stream of `packed_size`
+// bytes stored `packed_pos` bytes after the signature header.
+Bytes encoded_header(std::uint64_t packed_pos, std::uint64_t packed_size, std::uint64_t plain_size,
+                     std::uint32_t plain_crc, unsigned char dict_prop);
+
+std::uint32_t crc_of(const unsigned char* data, std::size_t length);
 
 // The 32-byte signature header pointing at a header of the given bytes
 // stored `next_offset` bytes after it.

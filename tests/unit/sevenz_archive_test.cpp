@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 
+#include "packer/listing.h"
 #include "packer/unpack.h"
 #include "test_util.h"
 #include "writers/sevenz.h"
@@ -266,6 +268,160 @@ TEST_F(SevenzArchive, PipesAreStoredEmptyVanishedFilesFail) {
     EXPECT_EQ(failed.error, "err.read");
     EXPECT_EQ(failed.detail, "Ordner/verschwunden.txt: " + std::string(std::strerror(ENOENT)));
     EXPECT_FALSE(testutil::exists(d / "b.7z"));
+}
+
+// The start of a file that readers must see as x86-64 machine code: this
+// test program itself, cut to `n` bytes (its ELF header stays intact).
+std::string machine_code(std::size_t n) {
+    const std::string self = testutil::read("/proc/self/exe");
+    EXPECT_GE(self.size(), n);
+    return self.substr(0, n);
+}
+
+// Random bytes thick with E8/E9 (the branch converter's opcodes) and with
+// 00/FF (the operand tops it converts).
+std::string opcode_soup(std::size_t n, unsigned seed) {
+    static const unsigned char kPick[] = {0xE8, 0xE9, 0x00, 0xFF, 0x12};
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng() % 3 == 0 ? rng() : kPick[rng() % sizeof kPick]);
+    return s;
+}
+
+// Where the header the start header points at begins, and its first byte.
+unsigned header_kind(const std::string& archive) {
+    const std::string start = testutil::read(archive).substr(0, 32);
+    std::uint64_t offset = 0;
+    for (int i = 7; i >= 0; --i) offset = offset << 8 | static_cast<unsigned char>(start[12 + i]);
+    return static_cast<unsigned char>(testutil::read(archive).at(32 + offset));
+}
+
+// Layouts the writer chooses by itself: executables in a folder of their
+// own behind the branch converter, entries sorted by extension (so the
+// header lists them in another order than collected), a compressed header
+// once it is large, and blocks that continue the stream before them. Every
+// reader must map each name to its own data (the contents all differ).
+TEST_F(SevenzArchive, EveryLayoutReadsBackUnderTheRightNames) {
+    struct Case {
+        const char* what;
+        int level;
+        std::function<void(const std::string&)> fill;
+        bool executable;
+        bool compressed_header;
+    };
+    const Case kCases[] = {
+        {"executables beside texts", 5,
+         [](const std::string& src) {
+             fs::create_directories(src + "/bin");
+             fs::create_directories(src + "/doc/leer");
+             testutil::write(src + "/bin/prog", machine_code(700000));
+             fs::permissions(src + "/bin/prog", fs::perms::owner_all);
+             testutil::write(src + "/bin/libteil.so.1", machine_code(90000) + mixed(5000, 40));
+             testutil::write(src + "/doc/a.txt", mixed(30000, 41));
+             testutil::write(src + "/doc/b.md", mixed(20000, 42));
+             testutil::write(src + "/doc/C.TXT", mixed(10000, 43));
+             testutil::write(src + "/z.txt", mixed(100, 44));
+             testutil::write(src + "/ohne", mixed(70, 45));
+             testutil::write(src + "/doc/leer.txt", "");
+             fs::create_symlink("doc/a.txt", src + "/verweis.txt");
+         },
+         true, false},
+        {"hundreds of names", 5,
+         [](const std::string& src) {
+             static const char* const kExt[] = {".txt", ".c", ".h", "", ".md"};
+             for (unsigned i = 0; i < 7; ++i) fs::create_directories(src + "/ordner-" + std::to_string(i));
+             for (unsigned i = 0; i < 400; ++i)
+                 testutil::write(src + "/ordner-" + std::to_string(i % 7) + "/datei-" + std::to_string(i) + kExt[i % 5],
+                                 mixed(40 + i, 100 + i));
+         },
+         false, true},
+        {"executable and text over several blocks", 1,
+         [](const std::string& src) {
+             fs::create_directories(src);
+             testutil::write(src + "/gross", machine_code(7 << 20));
+             // Thick with E8/E9: most block cuts fall just before an operand.
+             testutil::write(src + "/suppe", machine_code(64) + opcode_soup(5 << 20, 52));
+             testutil::write(src + "/text.txt", mixed(7 << 20, 50));
+             testutil::write(src + "/klein.txt", mixed(3000, 51));
+         },
+         true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        const std::string src = t / "src";
+        c.fill(src);
+        const auto items = items_below(src);
+        const std::string archive = t / "a.7z";
+        const packer::Result r = write_archive(items, archive, c.level, 2);
+        ASSERT_TRUE(r.ok) << r.error << " " << r.detail;
+        EXPECT_EQ(r.entries, static_cast<int>(items.size()));
+        expect_readable(archive, src, t);
+
+        EXPECT_EQ(sh("7z l -slt " + q(archive) + " | grep -q '^Method = BCJ'") == 0, c.executable);
+        EXPECT_EQ(header_kind(archive), c.compressed_header ? 0x17u : 0x01u);
+
+        // Our listing, also through the reader's path for archives with a
+        // password (it looks at the header itself first).
+        for (const char* password : {"", "Moehre"}) {
+            const packer::Listing l = packer::list(archive, nullptr, 100000, password);
+            ASSERT_TRUE(l.ok) << l.error << " " << l.detail;
+            std::map<std::string, std::uint64_t> listed, want;
+            for (const auto& e : l.entries) listed[e.name] = e.size;
+            for (const auto& it : items) {
+                std::string name = it.name + (it.kind == 1 ? "/" : "");
+                want[name] = it.size;  // links and folders list as 0
+            }
+            EXPECT_EQ(listed, want) << "password '" << password << "'";
+        }
+        std::string message;
+        std::uint64_t bytes = 0;
+        int files = 0;
+        for (const auto& it : items) {
+            bytes += it.size;
+            if (it.kind == 0) ++files;
+        }
+        EXPECT_TRUE(packer::verify(archive, "", bytes, files, &message, nullptr)) << message;
+    }
+}
+
+// A split archive with the new layout: every volume but the last is full,
+// 7z and our unpacker read the set from its first part, and the joined file
+// is a plain archive that bsdtar reads.
+TEST_F(SevenzArchive, SplitLayoutJoinsAndUnpacks) {
+    const std::string src = d / "src";
+    fs::create_directories(src + "/b");
+    testutil::write(src + "/b/prog", machine_code(400000));
+    std::mt19937 rng(9);
+    std::string noise(200000, '\0');
+    for (auto& c : noise) c = static_cast<char>(rng());
+    testutil::write(src + "/rauschen.bin", noise);
+    for (unsigned i = 0; i < 200; ++i)
+        testutil::write(src + "/n" + std::to_string(i) + (i % 2 ? ".txt" : ".log"), mixed(500 + i, 200 + i));
+    std::string message;
+    auto sink = Sink::open(d / "a.7z", 65536, &message);
+    ASSERT_TRUE(sink) << message;
+    const packer::Result r = sevenz::write(items_below(src), *sink, 5, 2, nullptr);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::string> parts;
+    ASSERT_TRUE(sink->commit(&parts));
+    ASSERT_GE(parts.size(), 4u);
+    const auto want = snapshot(src);
+    EXPECT_EQ(sh("7z t " + q(parts[0])), 0);
+    const std::string by7z = d / "by7z";
+    ASSERT_EQ(sh("7z x -y -o" + q(by7z) + " " + q(parts[0])), 0);
+    EXPECT_EQ(differences(want, snapshot(by7z)), std::vector<std::string>());
+    const packer::Result u = packer::unpack(parts[0], d / "ours", "", nullptr, nullptr);
+    ASSERT_TRUE(u.ok) << u.error << " " << u.detail;
+    EXPECT_EQ(differences(want, snapshot(d / "ours")), std::vector<std::string>());
+
+    const packer::Result j = packer::join(parts, nullptr);
+    ASSERT_TRUE(j.ok) << j.error << " " << j.detail;
+    EXPECT_EQ(header_kind(j.path), 0x17u);
+    const std::string bytar = d / "bytar";
+    fs::create_directories(bytar);
+    ASSERT_EQ(sh("bsdtar -x -C " + q(bytar) + " -f " + q(j.path)), 0);
+    EXPECT_EQ(differences(want, snapshot(bytar)), std::vector<std::string>());
 }
 
 // A sink that refuses writes from a given byte on, or the final patch.

@@ -101,7 +101,7 @@ TEST(SevenzFormat, TimesAndAttributes) {
 TEST(SevenzFormat, HeaderWithoutStreamsMarksEmptyFilesOnly) {
     const std::vector<sevenz::FileRec> recs = {
         {"d", false, true, 0, 0, 0, 0}, {"d/e", false, false, 0, 0, 0, 0}, {"f", false, true, 0, 0, 0, 0}};
-    const std::string h = hex(sevenz::header(recs, 0, 16));
+    const std::string h = hex(sevenz::header(recs, {}, 16));
     // Header, FilesInfo with 3 files, EmptyStream 111, EmptyFile 010, then
     // the names: no MainStreamsInfo at all.
     EXPECT_EQ(h.substr(0, 18), "0105030E01E00F0140");
@@ -113,7 +113,7 @@ TEST(SevenzFormat, HeaderStreamsInfoForOneAndSeveralStreams) {
     std::vector<sevenz::FileRec> one(1);
     one[0] = {"a", true, false, 5, 0x11223344, 0, 0x81A48000u};
     // One stream: no Size list, one CRC, and no EmptyStream property.
-    const std::string h1 = hex(sevenz::header(one, 9, 22));
+    const std::string h1 = hex(sevenz::header(one, {{false, 9, 5}}, 22));
     EXPECT_EQ(h1.substr(0, 66),
               "0104"                    // Header, MainStreamsInfo
               "060001090900"            // PackInfo: pos 0, 1 stream, Size 9, End
@@ -127,10 +127,49 @@ TEST(SevenzFormat, HeaderStreamsInfoForOneAndSeveralStreams) {
     three[0] = {"a", true, false, 200, 1, 0, 0};
     three[1] = {"b", false, false, 0, 0, 0, 0};
     three[2] = {"c", true, false, 3, 2, 0, 0};
-    const std::string h3 = hex(sevenz::header(three, 100, 16));
+    const std::string h3 = hex(sevenz::header(three, {{false, 100, 203}}, 16));
     // Two streams: Size lists only the first (200 = 80C8), both CRCs.
     EXPECT_NE(h3.find("0C80CB00080D0209" "80C8" "0A01" "01000000" "02000000" "0000"), std::string::npos) << h3;
     EXPECT_NE(h3.find("05030E01400F0180"), std::string::npos) << h3;
+}
+
+}  // namespace
+
+namespace {
+
+// Two folders, the first behind the branch converter, laid out as 7-Zip
+// writes them: LZMA2 as coder 0, the converter as coder 1 fed through one
+// bind pair; sizes and CRCs of the substreams folder by folder.
+TEST(SevenzFormat, HeaderWithConverterFolder) {
+    const std::vector<sevenz::FileRec> recs = {{"d", false, true, 0, 0, 0, 0, 0},
+                                               {"x", true, false, 200, 1, 0, 0, 0},
+                                               {"y", true, false, 100, 2, 0, 0, 0},
+                                               {"t", true, false, 5, 3, 0, 0, 1}};
+    const std::vector<sevenz::FolderRec> folders = {{true, 9, 300}, {false, 7, 5}};
+    const std::string h = hex(sevenz::header(recs, folders, 0x16));
+    EXPECT_EQ(h.substr(0, h.find("0504")),
+              "0104"
+              "06000209090700"                      // PackInfo: 2 streams of 9 and 7 bytes
+              "070B0200"                            // 2 folders, inline
+              "02" "2121" "0116" "0403030103" "0100"  // LZMA2, BCJ, bind in 1 <- out 0
+              "01" "2121" "0116"                    // LZMA2 alone
+              "0C812C812C0500"                      // sizes per coder output: 300, 300, 5
+              "080D0201"                            // 2 substreams, then 1
+              "0980C8"                              // only the first size of folder 0
+              "0A01" "01000000" "02000000" "03000000" "00"
+              "00")
+        << h;
+}
+
+TEST(SevenzFormat, EncodedHeaderPointsAtTheCompressedOne) {
+    EXPECT_EQ(hex(sevenz::encoded_header(1000, 77, 5000, 0xAABBCCDD, 0x10)),
+              "17"
+              "0683E801094D00"        // PackInfo: at 1000, one stream of 77 bytes
+              "070B0100" "0121210110"  // one folder: LZMA2 with dictionary byte 16
+              "0C9388"                // 5000 bytes
+              "0A01DDCCBBAA"          // with this CRC
+              "00"
+              "00");
 }
 
 }  // namespace
