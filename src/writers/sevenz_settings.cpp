@@ -15,9 +15,11 @@ constexpr std::uint64_t kMiB = 1 << 20;
 // liblzma's preset for the level. The normal level (5) is tuned on a mixed
 // corpus (source, text, libraries, compressed files) against 7-Zip's
 // normal level: a 32 MiB dictionary like 7-Zip's (the preset has 8 MiB);
-// literals coded with 4 bits of context (lc 4); outside machine code no
-// position bits (pb 0) and longer matches searched less deeply (nice 64,
-// depth 16), which makes text 2 % smaller for 10 % more time.
+// literals coded with 4 bits of context (lc 4); machine code searched less
+// deeply (depth 16 instead of 32: liblzma is slowest there, and this saves
+// a tenth of its time for 0.3 % in size); everything else without position
+// bits (pb 0) and with longer matches searched less deeply (nice 64, depth
+// 16), which makes text 2 % smaller for 10 % more time.
 //
 // Blocks are 1.5 dictionaries, at least 3 MiB; the writer makes them
 // smaller towards the end. Each block continues from the last 1/24 of the
@@ -28,12 +30,12 @@ bool settings_for(int level, Settings* s) {
     if (level == 5) {
         s->code.dict_size = 32 * kMiB;
         s->code.lc = 4;
+        s->code.depth = 16;
     }
     s->other = s->code;
     if (level == 5) {
         s->other.pb = 0;
         s->other.nice_len = 64;
-        s->other.depth = 16;
     }
     const std::uint64_t dict = s->code.dict_size;
     s->block = static_cast<std::size_t>(std::max<std::uint64_t>(dict + dict / 2, 3 * kMiB));
