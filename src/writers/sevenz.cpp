@@ -140,7 +140,8 @@ private:
     // a whole block alone.
     std::size_t next_target() const {
         const std::uint64_t workers = static_cast<std::uint64_t>(pool_.workers());
-        const std::uint64_t floor = std::min<std::uint64_t>(std::max<std::uint64_t>(kMinBlock, block_size_ / 8), block_size_);
+        const std::uint64_t floor =
+            std::min<std::uint64_t>(std::max<std::uint64_t>(kMinBlock, block_size_ / 8), block_size_);
         return static_cast<std::size_t>(std::clamp<std::uint64_t>(left_ / workers, floor, block_size_));
     }
 

@@ -55,10 +55,11 @@ mkdir -p "$t/split"
 if "$bin" --pack "$t/split/teile.7z" "$src" --format 7z --split 0.2 > /dev/null 2> "$t/stderr"; then
   [ -e "$t/split/teile.7z.002" ] || say_fail "split: only one part"
   rm -rf "$t/x" && mkdir "$t/x"
-  7z x -y -o"$t/x" "$t/split/teile.7z.001" > /dev/null && same_tree "$t/x/Quelle" "split: 7z x" || say_fail "split: 7z x"
+  7z x -y -o"$t/x" "$t/split/teile.7z.001" > /dev/null && same_tree "$t/x/Quelle" "split: 7z x" ||
+    say_fail "split: 7z x"
   rm -rf "$t/x"
-  "$bin" --unpack "$t/split/teile.7z.001" "$t/x" > /dev/null 2> "$t/stderr" && same_tree "$t/x/Quelle" "split: --unpack" ||
-    { say_fail "split: --unpack"; cat "$t/stderr"; }
+  "$bin" --unpack "$t/split/teile.7z.001" "$t/x" > /dev/null 2> "$t/stderr" &&
+    same_tree "$t/x/Quelle" "split: --unpack" || { say_fail "split: --unpack"; cat "$t/stderr"; }
 else
   say_fail "split pack failed"; cat "$t/stderr"
 fi
