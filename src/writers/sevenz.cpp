@@ -137,9 +137,10 @@ private:
     // The size of the next block. Towards the end the blocks get smaller,
     // each about an equal share of what is left, so that the workers run
     // out of work at about the same time instead of one of them finishing
-    // a whole block alone.
+    // a whole block alone. A single worker has nobody to wait for.
     std::size_t next_target() const {
         const std::uint64_t workers = static_cast<std::uint64_t>(pool_.workers());
+        if (workers < 2) return block_size_;
         const std::uint64_t floor =
             std::min<std::uint64_t>(std::max<std::uint64_t>(kMinBlock, block_size_ / 8), block_size_);
         return static_cast<std::size_t>(std::clamp<std::uint64_t>(left_ / workers, floor, block_size_));
