@@ -331,18 +331,24 @@ void plain_lzma2(Streams* s, std::uint64_t min_size, bool* found) {
             static_cast<unsigned char>(c.props[0]) > 40)
             continue;
         bool fits = f.coders.size() == 1;
+        bool x86 = false;
         if (f.coders.size() == 2 && f.binds.size() == 1 && f.binds[0].second == out) {
             const Coder& x = f.coders[1 - k];
-            fits = x.id.size() == 4 && x.id_value() == kX86 && x.ins == 1 && x.outs == 1;
+            x86 = fits = x.id.size() == 4 && x.id_value() == kX86 && x.ins == 1 && x.outs == 1 && !x.has_props;
         }
         const std::uint64_t size = f.unpack_sizes[static_cast<std::size_t>(out)];
-        if (!fits || size < min_size) continue;
+        // The converter keeps the size; anything else is left to the library.
+        if (!fits || size < min_size || (x86 && f.unpack_sizes[static_cast<std::size_t>(1 - out)] != size)) continue;
         PackPlan& plan = s->plans[first];
         plan.lzma2 = true;
+        plan.x86 = x86;
         plan.plain = size;
         plan.lzma2_props = static_cast<unsigned char>(c.props[0]);
-        f.coders[k] = Coder{};
-        f.coders[k].id = std::string(1, '\0');
+        f.coders.assign(1, Coder{});
+        f.coders[0].id = std::string(1, '\0');
+        f.binds.clear();
+        f.packed.assign(1, 0);
+        f.unpack_sizes.assign(1, size);
         *found = true;
     }
 }

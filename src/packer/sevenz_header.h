@@ -59,6 +59,7 @@ struct PackPlan {
     std::uint64_t plain = 0;  // bytes the next coder takes: decrypted, or decoded LZMA2
     bool lzma2 = false;       // an LZMA2 stream we decode; its coder became a copy
     unsigned char lzma2_props = 0;
+    bool x86 = false;         // … and the x86 converter to undo after it, whose coder is gone
 };
 
 struct Streams {
@@ -79,10 +80,10 @@ bool parse_streams(Cursor& c, Streams* s);
 bool strip(Streams* s, bool* found);
 
 // After strip(): every folder of at least `min_size` bytes whose one packed
-// stream feeds an LZMA2 coder, alone or followed by the x86 filter (which
-// the library also applies to stored data), gets a copy in its place; the
-// packed stream becomes the decoded data, which its plan says how to get.
-// `found` tells whether there was any.
+// stream feeds an LZMA2 coder, alone or followed by the x86 filter, becomes
+// a single copy coder; the packed stream becomes the decoded (and
+// converted) data, which its plan says how to get. `found` tells whether
+// there was any.
 void plain_lzma2(Streams* s, std::uint64_t min_size, bool* found);
 
 // PackInfo (at position 0) and UnpackInfo of `s`, with plain sizes.

@@ -207,6 +207,7 @@ struct Builder {
                 seg.kind = View::Segment::Decoded;
                 seg.stream = view.decoded_.size();
                 view.decoded_.push_back({real[i], s.pack_sizes[i], plan.plain, plan.lzma2_props});
+                view.x86_.push_back(plan.x86);
             }
             if (plan.encrypted) {
                 seg.iv = plan.props.iv;
@@ -348,12 +349,20 @@ long long View::read_at(std::uint64_t pos, std::size_t n, const unsigned char** 
 long long View::read_decoded(const Segment& s, std::uint64_t at, std::size_t n, const unsigned char** data,
                              std::string* key, std::string* error) {
     if (!decoder_ || active_ != s.stream) {
+        undo_.reset();
         decoder_.reset();
         if (!pool_) pool_ = std::make_unique<pcompress::OrderedPool>(workers_);
         decoder_ = std::make_unique<sevenz_parallel::Decoder>(volumes_, decoded_[s.stream], *pool_);
+        if (x86_[s.stream]) {
+            sevenz_parallel::Decoder* d = decoder_.get();
+            undo_ = std::make_unique<sevenz_x86::Undo>(
+                [d](std::uint64_t pos, std::size_t len, const unsigned char** p, std::string* e) {
+                    return d->read(pos, len, p, e);
+                });
+        }
         active_ = s.stream;
     }
-    const long long got = decoder_->read(at, n, data, error);
+    const long long got = undo_ ? undo_->read(at, n, data, error) : decoder_->read(at, n, data, error);
     if (got > 0) return got;
     // The walker made sure the stream holds all of the segment: an early
     // end is damage as well.

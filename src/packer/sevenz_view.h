@@ -13,6 +13,7 @@
 
 #include "packer/sevenz_aes.h"
 #include "packer/sevenz_parallel.h"
+#include "packer/sevenz_x86.h"
 
 namespace pcompress {
 class OrderedPool;
@@ -82,11 +83,13 @@ private:
     std::vector<unsigned char> scratch_;
     std::vector<unsigned char> out_;
     std::vector<sevenz_parallel::Stream> decoded_;
+    std::vector<bool> x86_;  // per decoded stream: the branch converter is undone after it
     int workers_ = 1;
     // Started at the first read of decoded data; one stream decodes at a
     // time. The pool goes last: its workers may still hold cancelled jobs.
     std::unique_ptr<pcompress::OrderedPool> pool_;
     std::unique_ptr<sevenz_parallel::Decoder> decoder_;
+    std::unique_ptr<sevenz_x86::Undo> undo_;  // over decoder_, for an x86 stream
     std::size_t active_ = 0;  // the stream decoder_ decodes
 };
 

@@ -47,7 +47,6 @@ public:
           progress_(progress),
           settings_(settings),
           block_size_(settings.block),
-          history_(settings.history),
           left_(expected),
           pool_(threads) {
         target_ = next_target();
@@ -118,7 +117,6 @@ private:
             folders_.push_back(FolderRec{bcj_wanted_, 0, 0});
             open_ = true;
             converter_ = X86Converter();
-            previous_.reset();
         }
         rec.folder = folders_.size() - 1;
         folders_.back().unpacked += length;
@@ -165,27 +163,15 @@ private:
         auto chunk = std::make_shared<const Bytes>(std::move(block_));
         block_ = std::move(next);
 
-        // The tail of the block before, as the dictionary to start from:
-        // the block continues the stream instead of starting afresh.
-        std::shared_ptr<const Bytes> history;
-        std::size_t history_size = 0;
-        if (previous_) {
-            history_size = std::min({previous_->size(), history_, chunk->size()});
-            if (history_size > 0) history = previous_;
-        }
-        previous_ = chunk;
-
         auto out = std::make_shared<BlockOut>();
         out->folder = folders_.size() - 1;
         const lzma_options_lzma options = folders_.back().bcj ? settings_.code : settings_.other;
         const std::atomic<bool>* cancel = &progress_.cancel;
         pool_.submit(
-            [chunk, history, history_size, out, options, cancel]() mutable {
-                const unsigned char* from = history ? history->data() + history->size() - history_size : nullptr;
-                out->ok = compress_block(*chunk, options, from, history_size, cancel, out->bytes);
+            [chunk, out, options, cancel]() mutable {
+                out->ok = compress_block(*chunk, options, cancel, out->bytes);
                 // The input is not needed while waiting for delivery.
                 chunk.reset();
-                history.reset();
             },
             [this, out] { deliver(out); });
     }
@@ -217,7 +203,6 @@ private:
     packer::Progress& progress_;
     const Settings settings_;
     const std::size_t block_size_;
-    const std::size_t history_;  // most bytes of the block before used as history
     std::uint64_t left_;         // bytes expected that are not in a block yet
     std::size_t target_ = 0;     // size of the block being filled
     Bytes block_;
@@ -232,7 +217,6 @@ private:
     bool open_ = false;        // the last folder takes data
     bool bcj_wanted_ = false;  // for the next folder
     X86Converter converter_;
-    std::shared_ptr<const Bytes> previous_;  // the folder's block before the one being filled
     // Last, so that it is destroyed first: its workers finish while the
     // rest is still alive.
     pcompress::OrderedPool pool_;
@@ -246,7 +230,7 @@ Bytes compress_header(const Bytes& head, const lzma_options_lzma& settings, lzma
     options.dict_size = static_cast<std::uint32_t>(
         std::clamp<std::uint64_t>(head.size(), LZMA_DICT_SIZE_MIN, options.dict_size));
     Bytes out;
-    if (!compress_block(head, options, nullptr, 0, nullptr, out) || out.size() >= head.size()) return {};
+    if (!compress_block(head, options, nullptr, out) || out.size() >= head.size()) return {};
     *used = options;
     return out;
 }
@@ -299,8 +283,8 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
         r.detail = "LZMA2-Einstellungen abgelehnt";
         return r;
     }
-    // Per worker: its encoder, and the blocks it holds (its input, the
-    // block before as history, its output).
+    // Per worker: its encoder, and the blocks it holds (its input and its
+    // output, and the next block being filled).
     const int budget = sysinfo::threads_for(encoder_memory + 3ull * settings.block);
     r.threads = std::max(1, std::min(threads, budget));
 

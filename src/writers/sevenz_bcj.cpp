@@ -1,4 +1,4 @@
-// The x86 branch converter (the 7z "BCJ" coder, encoding direction).
+// The x86 branch converter (the 7z "BCJ" coder), both directions.
 //
 // Every E8 (CALL) or E9 (JMP) byte is a candidate; its 32-bit operand is
 // turned from relative into absolute when its top byte is 00 or FF (a near
@@ -26,7 +26,7 @@ std::uint32_t operand(const unsigned char* p) {
 
 }  // namespace
 
-std::size_t X86Converter::encode(unsigned char* data, std::size_t size) {
+std::size_t X86Converter::convert(unsigned char* data, std::size_t size, bool encoding) {
     if (size < 5) return 0;
     // Positions are 32-bit and wrap, as in every reader. An opcode seen
     // more than 5 bytes ago no longer counts; pulling it closer keeps the
@@ -54,7 +54,8 @@ std::size_t X86Converter::encode(unsigned char* data, std::size_t size) {
             continue;
         }
         std::uint32_t src = operand(data + i + 1);
-        std::uint32_t dest = src + here + 5;
+        const std::uint32_t next = here + 5;
+        std::uint32_t dest = encoding ? src + next : src - next;
         // A result whose tested byte would itself look like a near operand
         // is flipped below that byte and converted again, so that decoding
         // retraces the same steps.
@@ -62,7 +63,7 @@ std::size_t X86Converter::encode(unsigned char* data, std::size_t size) {
             const unsigned shift = 24 - kByteIndex[prev_mask_ >> 1] * 8;
             if (!near_byte((dest >> shift) & 0xFF)) break;
             src = dest ^ ((std::uint32_t{1} << (shift + 8)) - 1);
-            dest = src + here + 5;
+            dest = encoding ? src + next : src - next;
         }
         data[i + 1] = static_cast<unsigned char>(dest);
         data[i + 2] = static_cast<unsigned char>(dest >> 8);

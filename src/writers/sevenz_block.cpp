@@ -20,11 +20,9 @@ public:
 
 }  // namespace
 
-bool compress_block(const Bytes& in, const lzma_options_lzma& options, const unsigned char* history,
-                    std::size_t history_size, const std::atomic<bool>* cancel, Bytes& out) {
+bool compress_block(const Bytes& in, const lzma_options_lzma& options, const std::atomic<bool>* cancel,
+                    Bytes& out) {
     lzma_options_lzma opt = options;
-    opt.preset_dict = history_size > 0 ? history : nullptr;
-    opt.preset_dict_size = static_cast<std::uint32_t>(history_size);
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
     Encoder enc;
     lzma_stream& s = enc.strm;

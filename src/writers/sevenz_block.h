@@ -13,12 +13,7 @@ namespace sevenz {
 // end marker 0x00. False when the encoder fails, or when `cancel` (may be
 // null) becomes set, so that an abandoned archive does not keep the workers
 // busy.
-//
-// With `history` (the `history_size` bytes that come just before `in` in
-// the stream, at most the dictionary size), the stream starts with a state
-// reset but without a dictionary reset, and may refer back into them: it
-// continues the stream before it instead of starting afresh.
-bool compress_block(const Bytes& in, const lzma_options_lzma& options, const unsigned char* history,
-                    std::size_t history_size, const std::atomic<bool>* cancel, Bytes& out);
+bool compress_block(const Bytes& in, const lzma_options_lzma& options, const std::atomic<bool>* cancel,
+                    Bytes& out);
 
 }  // namespace sevenz

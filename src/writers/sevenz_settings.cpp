@@ -18,13 +18,12 @@ constexpr std::uint64_t kMiB = 1 << 20;
 // literals coded with 4 bits of context (lc 4); machine code searched less
 // deeply (depth 16 instead of 32: liblzma is slowest there, and this saves
 // a tenth of its time for 0.3 % in size); everything else without position
-// bits (pb 0) and with longer matches searched less deeply (nice 64, depth
-// 16), which makes text 2 % smaller for 10 % more time.
+// bits (pb 0) and with longer matches searched a little less deeply (nice
+// 64, depth 20), which makes text 2 % smaller for 10 % more time.
 //
 // Blocks are 1.5 dictionaries, at least 3 MiB; the writer makes them
-// smaller towards the end. Each block continues from the last 1/24 of the
-// block before (about 4 % more match finding), so that little is lost at
-// the cuts.
+// smaller towards the end. Every block starts with a fresh dictionary, so
+// that an unpacker can decode the blocks side by side.
 bool settings_for(int level, Settings* s) {
     if (lzma_lzma_preset(&s->code, static_cast<std::uint32_t>(std::clamp(level, 0, 9)))) return false;
     if (level == 5) {
@@ -36,10 +35,10 @@ bool settings_for(int level, Settings* s) {
     if (level == 5) {
         s->other.pb = 0;
         s->other.nice_len = 64;
+        s->other.depth = 20;
     }
     const std::uint64_t dict = s->code.dict_size;
     s->block = static_cast<std::size_t>(std::max<std::uint64_t>(dict + dict / 2, 3 * kMiB));
-    s->history = s->block / 24;
     return true;
 }
 

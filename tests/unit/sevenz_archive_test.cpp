@@ -278,16 +278,6 @@ std::string machine_code(std::size_t n) {
     return self.substr(0, n);
 }
 
-// Random bytes thick with E8/E9 (the branch converter's opcodes) and with
-// 00/FF (the operand tops it converts).
-std::string opcode_soup(std::size_t n, unsigned seed) {
-    static const unsigned char kPick[] = {0xE8, 0xE9, 0x00, 0xFF, 0x12};
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(rng() % 3 == 0 ? rng() : kPick[rng() % sizeof kPick]);
-    return s;
-}
-
 // Where the header the start header points at begins, and its first byte.
 unsigned header_kind(const std::string& archive) {
     const std::string start = testutil::read(archive).substr(0, 32);
@@ -299,8 +289,9 @@ unsigned header_kind(const std::string& archive) {
 // Layouts the writer chooses by itself: executables in a folder of their
 // own behind the branch converter, entries sorted by extension (so the
 // header lists them in another order than collected), a compressed header
-// once it is large, and blocks that continue the stream before them. Every
-// reader must map each name to its own data (the contents all differ).
+// once it is large, and several blocks per folder, with branch operands cut
+// at the block ends. Every reader must map each name to its own data (the
+// contents all differ).
 TEST_F(SevenzArchive, EveryLayoutReadsBackUnderTheRightNames) {
     struct Case {
         const char* what;
@@ -340,7 +331,7 @@ TEST_F(SevenzArchive, EveryLayoutReadsBackUnderTheRightNames) {
              fs::create_directories(src);
              testutil::write(src + "/gross", machine_code(7 << 20));
              // Thick with E8/E9: most block cuts fall just before an operand.
-             testutil::write(src + "/suppe", machine_code(64) + opcode_soup(5 << 20, 52));
+             testutil::write(src + "/suppe", machine_code(64) + testutil::opcode_soup(5 << 20, 52));
              testutil::write(src + "/text.txt", mixed(7 << 20, 50));
              testutil::write(src + "/klein.txt", mixed(3000, 51));
          },

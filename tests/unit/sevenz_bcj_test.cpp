@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "packer/sevenz_x86.h"
 #include "test_util.h"
 #include "writers/sevenz_bcj.h"
 #include "writers/sevenz_order.h"
@@ -43,8 +44,8 @@ Bytes liblzma_converted(const Bytes& in) {
 }
 
 // Ours, fed in pieces of the given sizes (cycled), each piece starting with
-// what the one before left over.
-Bytes ours_converted(const Bytes& in, const std::vector<std::size_t>& pieces) {
+// what the one before left over; `decode` for the reader's direction.
+Bytes ours_converted(const Bytes& in, const std::vector<std::size_t>& pieces, bool decode = false) {
     sevenz::X86Converter conv;
     Bytes out, carry;
     std::size_t at = 0, k = 0;
@@ -53,7 +54,7 @@ Bytes ours_converted(const Bytes& in, const std::vector<std::size_t>& pieces) {
         Bytes piece = carry;
         piece.insert(piece.end(), in.begin() + static_cast<long>(at), in.begin() + static_cast<long>(at + n));
         at += n;
-        const std::size_t done = conv.encode(piece.data(), piece.size());
+        const std::size_t done = decode ? conv.decode(piece.data(), piece.size()) : conv.encode(piece.data(), piece.size());
         out.insert(out.end(), piece.begin(), piece.begin() + static_cast<long>(done));
         carry.assign(piece.begin() + static_cast<long>(done), piece.end());
     }
@@ -61,17 +62,12 @@ Bytes ours_converted(const Bytes& in, const std::vector<std::size_t>& pieces) {
     return out;
 }
 
-// Random bytes thick with E8/E9 and 00/FF, so that every rule of the
-// converter (recent opcodes, near operands, the flip loop) gets exercised.
 Bytes opcode_soup(std::size_t n, unsigned seed) {
-    static const unsigned char kPick[] = {0xE8, 0xE9, 0x00, 0xFF, 0xE8, 0x00, 0xFF, 0x12, 0x7F, 0x80};
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& c : b) c = rng() % 3 == 0 ? static_cast<unsigned char>(rng()) : kPick[rng() % sizeof kPick];
-    return b;
+    const std::string s = testutil::opcode_soup(n, seed);
+    return Bytes(s.begin(), s.end());
 }
 
-TEST(SevenzBcj, ConvertsLikeLiblzmaWhateverThePieces) {
+TEST(SevenzBcj, ConvertsLikeLiblzmaAndBackWhateverThePieces) {
     std::vector<Bytes> inputs = {opcode_soup(300000, 1), opcode_soup(7, 2), opcode_soup(4, 3), Bytes()};
     // Real machine code: this test program itself.
     const std::string self = testutil::read("/proc/self/exe");
@@ -82,9 +78,56 @@ TEST(SevenzBcj, ConvertsLikeLiblzmaWhateverThePieces) {
         if (inputs[i].size() > 1000) {
             ASSERT_NE(want, inputs[i]) << "nothing converted in input " << i;
         }
-        for (const auto& split : splits)
+        for (const auto& split : splits) {
             ASSERT_EQ(ours_converted(inputs[i], split), want) << "input " << i << ", first piece " << split[0];
+            ASSERT_EQ(ours_converted(want, split, true), inputs[i]) << "back, input " << i << ", " << split[0];
+        }
     }
+}
+
+// The unpacker's undoing over a source that hands out odd pieces: reads
+// of any size give the original, also after a skip ahead and a read back,
+// and a failing source fails the read.
+TEST(SevenzBcj, UndoOverASourceInPieces) {
+    const Bytes plain = opcode_soup(200000, 9);
+    const Bytes converted = liblzma_converted(plain);
+    std::size_t calls = 0;
+    bool broken = false;
+    packer::sevenz_x86::Undo undo(
+        [&](std::uint64_t pos, std::size_t n, const unsigned char** data, std::string* error) -> long long {
+            if (broken) {
+                *error = "kaputt";
+                return -1;
+            }
+            if (pos >= converted.size()) return 0;
+            static const std::size_t kSizes[] = {1, 3, 4093, 7, 65536};
+            *data = converted.data() + pos;
+            return static_cast<long long>(std::min({n, kSizes[calls++ % 5], converted.size() - pos}));
+        });
+    auto take = [&](std::uint64_t pos, std::size_t n) {
+        Bytes got;
+        std::string error;
+        while (got.size() < n) {
+            const unsigned char* p = nullptr;
+            const long long r = undo.read(pos + got.size(), n - got.size(), &p, &error);
+            EXPECT_GE(r, 0) << error;
+            if (r <= 0) break;
+            got.insert(got.end(), p, p + r);
+        }
+        return got;
+    };
+    auto want = [&](std::size_t pos, std::size_t n) {
+        return Bytes(plain.begin() + static_cast<long>(pos), plain.begin() + static_cast<long>(pos + n));
+    };
+    EXPECT_EQ(take(0, 100000), want(0, 100000));
+    EXPECT_EQ(take(150000, 50000), want(150000, 50000)) << "after skipping ahead, up to the very end";
+    EXPECT_EQ(take(5, 1000), want(5, 1000)) << "read back";
+    const unsigned char* p = nullptr;
+    std::string error;
+    EXPECT_EQ(undo.read(plain.size(), 10, &p, &error), 0);
+    broken = true;
+    EXPECT_EQ(undo.read(199000, 10, &p, &error), -1);
+    EXPECT_EQ(error, "kaputt");
 }
 
 TEST(SevenzBcj, ExecutablesByTheirFirstBytes) {

@@ -6,6 +6,7 @@
 
 #include <lzma.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -312,19 +313,25 @@ TEST_F(SevenzDecoded, ArchivesFrom7z) {
         {"one block", "-mx=1 -mmt=1", false},
         // Executables get the x86 filter after LZMA2, in a folder of their own.
         {"blocks of 1 MiB, programs", "-mx=1 -mmt=2", true},
+        // Everything behind the x86 filter, with operands cut at every
+        // possible place: the library's own converter over stored data
+        // gets this one wrong, ours must not.
+        {"x86 filter over dense opcodes", "-mx=1 -mmt=2 -mf=BCJ", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.programs) {
+        if (c.programs && !fs::exists(src + "/Ordner/ls")) {
             fs::copy_file("/proc/self/exe", src + "/Ordner/programm");
             fs::copy_file("/bin/ls", src + "/Ordner/ls");
+            testutil::write(src + "/Ordner/suppe", testutil::opcode_soup(5 * kMiB, 3));
         }
         const std::string archive = d / (std::string(c.name) + ".7z");
         ASSERT_EQ(sh("cd " + q(src) + " && 7z a -bd " + c.options + " " + q(archive) + " Ordner zweites.txt"), 0);
         if (c.programs) {
             EXPECT_EQ(sh("7z l -slt " + q(archive) + " | grep -q 'BCJ'"), 0) << "expected the x86 filter";
         }
-        EXPECT_EQ(decoded_streams(archive), c.programs ? 2 : 1);
+        const bool own_folder = c.programs && !std::strstr(c.options, "-mf=BCJ");
+        EXPECT_EQ(decoded_streams(archive), own_folder ? 2 : 1);
         const std::string target = d / "out";
         fs::remove_all(target);
         const packer::Result r = packer::unpack(archive, target, "", nullptr, nullptr);

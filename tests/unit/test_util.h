@@ -123,6 +123,17 @@ inline std::string noise(std::size_t n, unsigned seed) {
     return s;
 }
 
+// Random bytes thick with E8/E9 (the x86 branch converter's opcodes) and
+// 00/FF (the operand tops it converts), so that every rule of the converter
+// (recent opcodes, near operands, the flip loop) gets exercised.
+inline std::string opcode_soup(std::size_t n, unsigned seed) {
+    static const unsigned char kPick[] = {0xE8, 0xE9, 0x00, 0xFF, 0xE8, 0x00, 0xFF, 0x12, 0x7F, 0x80};
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng() % 3 == 0 ? rng() : kPick[rng() % sizeof kPick]);
+    return s;
+}
+
 // Text-like data with some noise: compresses, but not to nothing.
 inline std::string sample(std::size_t n, unsigned seed) {
     static const char* const kWords[] = {"Hase ", "Kiste ", "packen ", "Moehre ", "\n", "1234 "};
