@@ -10,7 +10,7 @@
 #   tar     the tar family at strength 1 against pigz, zstd, xz, lbzip2, lz4, tar
 #   zip     ZIP at strength 1 against `zip -6` (one thread) and `7z -tzip -mx5`,
 #           on the corpus and on the single file; ZIP with a password against
-#           ZIP without one
+#           ZIP without one and against 7-Zip's AES-256 ZIP
 #   7z      7z at strength 1 against `7z -mx5` and `tar | xz -5`; strength 2
 #           (memory only) on a quarter of the corpus
 #   unpack  `--unpack` of the corpus archive of every format we write
@@ -258,6 +258,8 @@ section_zip() {
   side "'$bin' --pack '$work/out.zip' '$corpus' --format zip --strength 1 --password Moehre-42" \
        "$work/out.zip" ours
   side "'$bin' --pack '$work/plain.zip' '$corpus' --format zip --strength 1" "$work/plain.zip" "ours, no password"
+  side "cd '$parent' && 7z a -tzip -mem=AES256 -pMoehre-42 -mx5 -mmt=$n '$work/peer7.zip' '$name'" \
+       "$work/peer7.zip" "7z -tzip AES256 -mx5"
   contest
   rows "zip AES corpus"
   aes_floor

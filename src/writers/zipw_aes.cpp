@@ -30,11 +30,37 @@ void next_counter(unsigned char counter[16]) {
         if (++counter[i] != 0) break;
 }
 
-// SHA-1 state words as the big-endian digest.
-void state_bytes(const SHA_CTX& c, unsigned char out[20]) {
-    const std::uint32_t h[5] = {c.h0, c.h1, c.h2, c.h3, c.h4};
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<unsigned char>(h[i] >> (24 - 8 * j));
+// The five SHA-1 state words, and the digest they stand for: the words in
+// big-endian order.
+struct Words {
+    std::uint32_t h[5];
+};
+
+Words words_of(const SHA_CTX& c) { return Words{{c.h0, c.h1, c.h2, c.h3, c.h4}}; }
+
+void set_words(SHA_CTX& c, const Words& w) {
+    c.h0 = w.h[0];
+    c.h1 = w.h[1];
+    c.h2 = w.h[2];
+    c.h3 = w.h[3];
+    c.h4 = w.h[4];
+}
+
+void put_digest(const Words& w, unsigned char out[20]) {
+    for (int i = 0; i < 5; ++i) {
+        const std::uint32_t be = __builtin_bswap32(w.h[i]);
+        std::memcpy(out + 4 * i, &be, 4);
+    }
+}
+
+Words words_of_digest(const unsigned char in[20]) {
+    Words w;
+    for (int i = 0; i < 5; ++i) {
+        std::uint32_t be;
+        std::memcpy(&be, in + 4 * i, 4);
+        w.h[i] = __builtin_bswap32(be);
+    }
+    return w;
 }
 
 }  // namespace
@@ -86,23 +112,34 @@ bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::si
         ok = ok && SHA1_Update(&c, u[k], SHA_DIGEST_LENGTH) == 1 && SHA1_Final(u[k], &c) == 1;
         std::memcpy(t[k], u[k], SHA_DIGEST_LENGTH);
     }
+    // From here on only the state words change: the block function reads
+    // nothing else of the context, and the running sums are kept as words
+    // too (the digest is those words in big-endian order, so XOR commutes).
+    const Words inner_words = words_of(inner), outer_words = words_of(outer);
+    Words sum[kMaxBlocks];
     SHA_CTX c[kMaxBlocks];
+    for (std::size_t k = 0; k < blocks; ++k) {
+        sum[k] = words_of_digest(t[k]);
+        c[k] = inner;
+    }
     for (int round = 1; round < iterations; ++round) {
         for (std::size_t k = 0; k < blocks; ++k) {
             std::memcpy(block[k], u[k], SHA_DIGEST_LENGTH);
-            c[k] = inner;
+            set_words(c[k], inner_words);
             SHA1_Transform(&c[k], block[k]);
         }
         for (std::size_t k = 0; k < blocks; ++k) {
-            state_bytes(c[k], block[k]);
-            c[k] = outer;
+            put_digest(words_of(c[k]), block[k]);
+            set_words(c[k], outer_words);
             SHA1_Transform(&c[k], block[k]);
         }
         for (std::size_t k = 0; k < blocks; ++k) {
-            state_bytes(c[k], u[k]);
-            for (int i = 0; i < SHA_DIGEST_LENGTH; ++i) t[k][i] ^= u[k][i];
+            const Words w = words_of(c[k]);
+            put_digest(w, u[k]);
+            for (int i = 0; i < 5; ++i) sum[k].h[i] ^= w.h[i];
         }
     }
+    for (std::size_t k = 0; k < blocks; ++k) put_digest(sum[k], t[k]);
     for (std::size_t k = 0, done = 0; k < blocks; ++k) {
         const std::size_t n = std::min<std::size_t>(SHA_DIGEST_LENGTH, length - done);
         std::memcpy(out + done, t[k], n);
@@ -111,6 +148,7 @@ bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::si
     OPENSSL_cleanse(u, sizeof u);
     OPENSSL_cleanse(t, sizeof t);
     OPENSSL_cleanse(c, sizeof c);
+    OPENSSL_cleanse(sum, sizeof sum);
     OPENSSL_cleanse(key, sizeof key);
     OPENSSL_cleanse(pad, sizeof pad);
     OPENSSL_cleanse(block, sizeof block);
