@@ -5,13 +5,8 @@
 # folder, enough names for a compressed header; whole and split.
 set -u
 bin="$1"
-fail=0
-t=$(mktemp -d)
-trap 'rm -rf "$t"' EXIT
-export XDG_CONFIG_HOME="$t/config" HOME="$t/home" LC_ALL=C.UTF-8
-mkdir -p "$HOME"
-
-say_fail() { echo "FAIL: $*"; fail=1; }
+# shellcheck source=lib/cli.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/cli.sh"
 
 for tool in 7z bsdtar; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing (scripts/deps.sh installs it)"; exit 0; }

@@ -91,6 +91,24 @@ packer::Result write_archive(const std::vector<zipw::Item>& items, const std::st
     return r;
 }
 
+// Packs `src` at level 5 into parts of 64 KiB named after `first`; the parts
+// come back (empty when packing failed).
+std::vector<std::string> write_split(const std::string& src, const std::string& first) {
+    std::string message;
+    auto sink = Sink::open(first, 65536, &message);
+    EXPECT_TRUE(sink) << message;
+    if (!sink) return {};
+    const packer::Result r = sevenz::write(items_below(src), *sink, 5, 2, nullptr);
+    EXPECT_TRUE(r.ok) << r.error;
+    std::vector<std::string> parts;
+    if (!r.ok) {
+        sink->discard();
+        return {};
+    }
+    EXPECT_TRUE(sink->commit(&parts));
+    return parts;
+}
+
 // Every reader must give back exactly what was packed.
 void expect_readable(const std::string& archive, const std::string& src, const TempDir& d) {
     const auto want = snapshot(src);
@@ -205,18 +223,9 @@ TEST_F(SevenzArchive, DataAcrossSeveralBlocks) {
 TEST_F(SevenzArchive, SplitIntoVolumes) {
     const std::string src = d / "src";
     fs::create_directories(src);
-    std::mt19937 rng(7);
-    std::string noise(300000, '\0');
-    for (auto& c : noise) c = static_cast<char>(rng());
-    testutil::write(src + "/rauschen.bin", noise);
+    testutil::write(src + "/rauschen.bin", testutil::noise(300000, 7));
     testutil::write(src + "/text.txt", mixed(200000, 8));
-    std::string message;
-    auto sink = Sink::open(d / "a.7z", 65536, &message);
-    ASSERT_TRUE(sink) << message;
-    const packer::Result r = sevenz::write(items_below(src), *sink, 5, 2, nullptr);
-    ASSERT_TRUE(r.ok) << r.error;
-    std::vector<std::string> parts;
-    ASSERT_TRUE(sink->commit(&parts));
+    const std::vector<std::string> parts = write_split(src, d / "a.7z");
     EXPECT_GE(parts.size(), 5u);
     EXPECT_EQ(sh("7z t " + q(d / "a.7z.001")), 0);
     const std::string out = d / "out";
@@ -383,19 +392,10 @@ TEST_F(SevenzArchive, SplitLayoutJoinsAndUnpacks) {
     const std::string src = d / "src";
     fs::create_directories(src + "/b");
     testutil::write(src + "/b/prog", machine_code(400000));
-    std::mt19937 rng(9);
-    std::string noise(200000, '\0');
-    for (auto& c : noise) c = static_cast<char>(rng());
-    testutil::write(src + "/rauschen.bin", noise);
+    testutil::write(src + "/rauschen.bin", testutil::noise(200000, 9));
     for (unsigned i = 0; i < 200; ++i)
         testutil::write(src + "/n" + std::to_string(i) + (i % 2 ? ".txt" : ".log"), mixed(500 + i, 200 + i));
-    std::string message;
-    auto sink = Sink::open(d / "a.7z", 65536, &message);
-    ASSERT_TRUE(sink) << message;
-    const packer::Result r = sevenz::write(items_below(src), *sink, 5, 2, nullptr);
-    ASSERT_TRUE(r.ok) << r.error;
-    std::vector<std::string> parts;
-    ASSERT_TRUE(sink->commit(&parts));
+    const std::vector<std::string> parts = write_split(src, d / "a.7z");
     ASSERT_GE(parts.size(), 4u);
     const auto want = snapshot(src);
     EXPECT_EQ(sh("7z t " + q(parts[0])), 0);
