@@ -6,7 +6,6 @@
 
 #include <lzma.h>
 
-#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -313,31 +312,48 @@ TEST_F(SevenzDecoded, ArchivesFrom7z) {
         {"one block", "-mx=1 -mmt=1", false},
         // Executables get the x86 filter after LZMA2, in a folder of their own.
         {"blocks of 1 MiB, programs", "-mx=1 -mmt=2", true},
-        // Everything behind the x86 filter, with operands cut at every
-        // possible place: the library's own converter over stored data
-        // gets this one wrong, ours must not.
-        {"x86 filter over dense opcodes", "-mx=1 -mmt=2 -mf=BCJ", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.programs && !fs::exists(src + "/Ordner/ls")) {
+        if (c.programs) {
             fs::copy_file("/proc/self/exe", src + "/Ordner/programm");
             fs::copy_file("/bin/ls", src + "/Ordner/ls");
-            testutil::write(src + "/Ordner/suppe", testutil::opcode_soup(5 * kMiB, 3));
         }
         const std::string archive = d / (std::string(c.name) + ".7z");
         ASSERT_EQ(sh("cd " + q(src) + " && 7z a -bd " + c.options + " " + q(archive) + " Ordner zweites.txt"), 0);
         if (c.programs) {
             EXPECT_EQ(sh("7z l -slt " + q(archive) + " | grep -q 'BCJ'"), 0) << "expected the x86 filter";
         }
-        const bool own_folder = c.programs && !std::strstr(c.options, "-mf=BCJ");
-        EXPECT_EQ(decoded_streams(archive), own_folder ? 2 : 1);
+        EXPECT_EQ(decoded_streams(archive), c.programs ? 2 : 1);
         const std::string target = d / "out";
         fs::remove_all(target);
         const packer::Result r = packer::unpack(archive, target, "", nullptr, nullptr);
         ASSERT_TRUE(r.ok) << r.error << " " << r.detail;
         EXPECT_EQ(testutil::differences(testutil::snapshot(src), testutil::snapshot(target)),
                   std::vector<std::string>());
+    }
+}
+
+// 7-Zip's x86 filter over data thick with branch opcodes. We decode the
+// LZMA2 stream and undo the filter ourselves: the library's own converter,
+// which it would apply to data presented as stored, leaves an instruction
+// unconverted when it ends a piece of its input. Where the pieces end is
+// the library's business; these two contents each had an instruction there.
+TEST_F(SevenzDecoded, X86FilterOverDenseOpcodesFrom7z) {
+    if (sh("command -v 7z") != 0) GTEST_SKIP() << "7z missing";
+    for (const unsigned seed : {7u, 9u}) {
+        SCOPED_TRACE(seed);
+        const std::string soup = d / ("suppe" + std::to_string(seed));
+        fs::create_directories(soup);
+        testutil::write(soup + "/suppe", testutil::opcode_soup(5 * kMiB, seed));
+        const std::string archive = soup + ".7z";
+        ASSERT_EQ(sh("cd " + q(soup) + " && 7z a -bd -mx=1 -mmt=2 -mf=BCJ " + q(archive) + " suppe"), 0);
+        ASSERT_EQ(sh("7z l -slt " + q(archive) + " | grep -q '^Method = BCJ'"), 0) << "expected the x86 filter";
+        EXPECT_EQ(decoded_streams(archive), 1);
+        const std::string target = soup + "-aus";
+        const packer::Result r = packer::unpack(archive, target, "", nullptr, nullptr);
+        ASSERT_TRUE(r.ok) << r.error << " " << r.detail;
+        EXPECT_EQ(testutil::read(target + "/suppe"), testutil::read(soup + "/suppe"));
     }
 }
 
