@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "writers/bzip2_bits.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -163,30 +165,6 @@ Block failed(const BitReader& in, std::uint64_t end) {
     b.outcome = in.pos() > end ? Outcome::Short : Outcome::Bad;
     return b;
 }
-
-// Writes bits most significant first into a byte vector.
-class BitWriter {
-public:
-    void put(std::uint64_t value, int n) {
-        for (int i = n - 1; i >= 0; --i) {
-            acc_ = static_cast<unsigned>(acc_ << 1 | ((value >> i) & 1));
-            if (++fill_ == 8) {
-                out_.push_back(static_cast<unsigned char>(acc_));
-                acc_ = 0;
-                fill_ = 0;
-            }
-        }
-    }
-    std::vector<unsigned char> finish() {
-        if (fill_ > 0) put(0, 8 - fill_);
-        return std::move(out_);
-    }
-
-private:
-    std::vector<unsigned char> out_;
-    unsigned acc_ = 0;
-    int fill_ = 0;
-};
 
 }  // namespace
 
@@ -404,17 +382,20 @@ Block library_block(const unsigned char* p, std::uint64_t begin, std::uint64_t e
     // and a combined CRC, which for one block is the block's own.
     BitReader in(p, begin + 48);
     const auto stored_crc = static_cast<std::uint32_t>(in.get(32));
-    BitWriter w;
-    w.put(0x425A6839, 32);  // "BZh9": room for any block
+    std::vector<unsigned char> stream;
+    bzip2enc::BitWriter w(&stream);
+    w.reserve(static_cast<std::size_t>((end - begin) / 8) + 24);
+    w.put(32, 0x425A6839);  // "BZh9": room for any block
     for (std::uint64_t at = begin; at < end;) {
         const int n = static_cast<int>(std::min<std::uint64_t>(32, end - at));
         BitReader piece(p, at);
-        w.put(piece.get(n), n);
+        w.put(static_cast<unsigned>(n), static_cast<std::uint32_t>(piece.get(n)));
         at += static_cast<std::uint64_t>(n);
     }
-    w.put(kEndMagic, 48);
-    w.put(stored_crc, 32);
-    std::vector<unsigned char> stream = w.finish();
+    w.put(24, static_cast<std::uint32_t>(kEndMagic >> 24));
+    w.put(24, static_cast<std::uint32_t>(kEndMagic & 0xFFFFFF));
+    w.put(32, stored_crc);
+    w.finish();
 
     Block b;
     bz_stream z{};

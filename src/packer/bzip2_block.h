@@ -13,10 +13,9 @@
 
 namespace packer::bzip2 {
 
-// The 48-bit signatures: a block's start and a stream's end (the combined
-// CRC follows the latter). Both may sit at any bit offset.
-constexpr std::uint64_t kBlockMagic = 0x314159265359;
-constexpr std::uint64_t kEndMagic = 0x177245385090;
+// The 48-bit signatures, which may sit at any bit offset.
+using bzip2enc::kBlockMagic;
+using bzip2enc::kEndMagic;
 
 // Bytes of one block before the run expansion, at the largest block size.
 constexpr std::uint32_t kMaxBlock = 900000;
@@ -29,7 +28,6 @@ constexpr std::size_t kSlack = 512;
 
 // bzip2's CRC-32 (shared with the encoder).
 using bzip2enc::crc_update;
-inline std::uint32_t crc_of(const unsigned char* p, std::size_t n) { return bzip2enc::block_crc(p, n); }
 
 // Working memory of one decoder (about 5 MB), reused from block to block.
 struct Scratch {

@@ -295,7 +295,7 @@ private:
             if (b.out_of_memory) return static_cast<int>(fail("zu wenig Speicher"));
             if (b.outcome == Outcome::Short) return static_cast<int>(cut());
             if (b.outcome != Outcome::Ok || b.size > block_limit_) return damaged();
-            combined_ = (combined_ << 1 | combined_ >> 31) ^ b.crc;
+            combined_ = bzip2enc::combine_crc(combined_, b.crc);
             pos_ = piece->origin + b.end;
             release();
             current_ = std::move(piece);

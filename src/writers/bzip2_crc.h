@@ -1,11 +1,17 @@
-// The CRC-32 of bzip2 blocks: polynomial 0x04C11DB7 fed most significant bit
-// first, started at all ones and inverted at the end.
+// What the bzip2 encoder and decoder agree on: the signatures, and the
+// CRC-32 of blocks (polynomial 0x04C11DB7 fed most significant bit first,
+// started at all ones and inverted at the end).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace bzip2enc {
+
+// The 48-bit signatures: a block's start and a stream's end (the combined
+// CRC follows the latter).
+constexpr std::uint64_t kBlockMagic = 0x314159265359;
+constexpr std::uint64_t kEndMagic = 0x177245385090;
 
 // The CRC register after `n` more bytes (not inverted: start at all ones,
 // invert at the end).

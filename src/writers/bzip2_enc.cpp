@@ -39,8 +39,8 @@ bool write_block(unsigned char* block, std::size_t n, const bool used[256], std:
     mtf_encode(block, n, used, s.symbols.data(), &mtf);
 
     bits->reserve(64 + coded_size_bound(mtf.count));
-    bits->put(24, 0x314159);
-    bits->put(24, 0x265359);
+    bits->put(24, static_cast<std::uint32_t>(kBlockMagic >> 24));
+    bits->put(24, static_cast<std::uint32_t>(kBlockMagic & 0xFFFFFF));
     bits->put(32, crc);
     bits->put(1, 0);  // not randomised
     bits->put(24, orig);
@@ -88,8 +88,8 @@ bool compress_stream(const unsigned char* data, std::size_t n, int block100k, st
         pos += b.consumed;
     }
     bits.reserve(16);
-    bits.put(24, 0x177245);
-    bits.put(24, 0x385090);
+    bits.put(24, static_cast<std::uint32_t>(kEndMagic >> 24));
+    bits.put(24, static_cast<std::uint32_t>(kEndMagic & 0xFFFFFF));
     bits.put(32, combined);
     bits.finish();
     return true;

@@ -55,29 +55,25 @@ void OrderedPool::deliver_ready(std::unique_lock<std::mutex>& lock) {
 }
 
 void OrderedPool::submit(std::function<void()> work, std::function<void()> deliver) {
-    auto slot = std::make_shared<Slot>();
-    slot->work = std::move(work);
-    slot->deliver = std::move(deliver);
+    push(std::move(work), std::move(deliver), true);
+}
+
+bool OrderedPool::try_submit(std::function<void()> work, std::function<void()> deliver) {
+    return push(std::move(work), std::move(deliver), false);
+}
+
+bool OrderedPool::push(std::function<void()> work, std::function<void()> deliver, bool wait) {
     {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
             deliver_ready(lock);
             if (queue_.size() < max_inflight_) break;
+            if (!wait) return false;
             slot_finished_.wait(lock);
         }
-        queue_.push_back(std::move(slot));
-    }
-    work_available_.notify_one();
-}
-
-bool OrderedPool::try_submit(std::function<void()> work, std::function<void()> deliver) {
-    auto slot = std::make_shared<Slot>();
-    slot->work = std::move(work);
-    slot->deliver = std::move(deliver);
-    {
-        std::unique_lock<std::mutex> lock(m_);
-        deliver_ready(lock);
-        if (queue_.size() >= max_inflight_) return false;
+        auto slot = std::make_shared<Slot>();
+        slot->work = std::move(work);
+        slot->deliver = std::move(deliver);
         queue_.push_back(std::move(slot));
     }
     work_available_.notify_one();

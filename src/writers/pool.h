@@ -47,6 +47,9 @@ private:
 
     void worker_loop();
     void deliver_ready(std::unique_lock<std::mutex>& lock);
+    // Queues a job once there is room, waiting for it when `wait`; else
+    // false when there is none.
+    bool push(std::function<void()> work, std::function<void()> deliver, bool wait);
 
     std::mutex m_;
     std::condition_variable work_available_;

@@ -21,9 +21,8 @@ protected:
         auto piece = std::make_shared<Bytes>();
         const int block = level_;
         pool_.submit(
-            [chunk, piece, block] {
-                if (!bzip2enc::compress_stream(chunk->data(), chunk->size(), block, piece.get())) piece->clear();
-            },
+            // A failed piece comes back empty, which fails the stream.
+            [chunk, piece, block] { bzip2enc::compress_stream(chunk->data(), chunk->size(), block, piece.get()); },
             [this, piece] { put_piece(*piece); });
     }
 };

@@ -94,10 +94,11 @@ bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::si
     if (blocks > kMaxBlocks || iterations < 1) return false;
 
     // One block holding a 20-byte message after a 64-byte key block: the
-    // value, the end marker, and the bit length 84 * 8 = 672.
+    // value, the end marker, and the bit length 84 * 8 = 672. Its value is
+    // the last U of its chain.
     unsigned char block[kMaxBlocks][SHA_CBLOCK] = {};
-    unsigned char u[kMaxBlocks][SHA_DIGEST_LENGTH];
-    unsigned char t[kMaxBlocks][SHA_DIGEST_LENGTH];
+    unsigned char u[SHA_DIGEST_LENGTH];
+    Words sum[kMaxBlocks];
     bool ok = true;
     for (std::size_t k = 0; k < blocks; ++k) {
         block[k][SHA_DIGEST_LENGTH] = 0x80;
@@ -107,24 +108,20 @@ bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::si
         const unsigned char be[4] = {static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
                                      static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
         SHA_CTX c = inner;
-        ok = ok && SHA1_Update(&c, salt, salt_length) == 1 && SHA1_Update(&c, be, 4) == 1 && SHA1_Final(u[k], &c) == 1;
+        ok = ok && SHA1_Update(&c, salt, salt_length) == 1 && SHA1_Update(&c, be, 4) == 1 && SHA1_Final(u, &c) == 1;
         c = outer;
-        ok = ok && SHA1_Update(&c, u[k], SHA_DIGEST_LENGTH) == 1 && SHA1_Final(u[k], &c) == 1;
-        std::memcpy(t[k], u[k], SHA_DIGEST_LENGTH);
+        ok = ok && SHA1_Update(&c, u, SHA_DIGEST_LENGTH) == 1 && SHA1_Final(u, &c) == 1;
+        std::memcpy(block[k], u, SHA_DIGEST_LENGTH);
+        sum[k] = words_of_digest(u);
     }
     // From here on only the state words change: the block function reads
     // nothing else of the context, and the running sums are kept as words
     // too (the digest is those words in big-endian order, so XOR commutes).
     const Words inner_words = words_of(inner), outer_words = words_of(outer);
-    Words sum[kMaxBlocks];
     SHA_CTX c[kMaxBlocks];
-    for (std::size_t k = 0; k < blocks; ++k) {
-        sum[k] = words_of_digest(t[k]);
-        c[k] = inner;
-    }
+    for (std::size_t k = 0; k < blocks; ++k) c[k] = inner;
     for (int round = 1; round < iterations; ++round) {
         for (std::size_t k = 0; k < blocks; ++k) {
-            std::memcpy(block[k], u[k], SHA_DIGEST_LENGTH);
             set_words(c[k], inner_words);
             SHA1_Transform(&c[k], block[k]);
         }
@@ -135,18 +132,17 @@ bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::si
         }
         for (std::size_t k = 0; k < blocks; ++k) {
             const Words w = words_of(c[k]);
-            put_digest(w, u[k]);
+            put_digest(w, block[k]);
             for (int i = 0; i < 5; ++i) sum[k].h[i] ^= w.h[i];
         }
     }
-    for (std::size_t k = 0; k < blocks; ++k) put_digest(sum[k], t[k]);
     for (std::size_t k = 0, done = 0; k < blocks; ++k) {
+        put_digest(sum[k], u);
         const std::size_t n = std::min<std::size_t>(SHA_DIGEST_LENGTH, length - done);
-        std::memcpy(out + done, t[k], n);
+        std::memcpy(out + done, u, n);
         done += n;
     }
     OPENSSL_cleanse(u, sizeof u);
-    OPENSSL_cleanse(t, sizeof t);
     OPENSSL_cleanse(c, sizeof c);
     OPENSSL_cleanse(sum, sizeof sum);
     OPENSSL_cleanse(key, sizeof key);

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "memory_sink.h"
+#include "packer/bzip2_marks.h"
 #include "test_util.h"
 #include "writers/bzip2_bwt.h"
 #include "writers/bzip2_enc.h"
@@ -40,16 +43,11 @@ bool decode(const Bytes& bz, std::size_t expect, std::string* out) {
     return rc == BZ_OK;
 }
 
-// Block headers in the stream, found at any bit offset.
+// Block headers in the stream (a signature may also occur by chance).
 int count_blocks(const Bytes& bz) {
-    const std::uint64_t magic = 0x314159265359ull, mask = (1ull << 48) - 1;
-    std::uint64_t window = 0;
-    int found = 0;
-    for (std::size_t i = 0; i < bz.size() * 8; ++i) {
-        window = (window << 1 | ((bz[i / 8] >> (7 - i % 8)) & 1)) & mask;
-        if (i >= 47 && window == magic) ++found;
-    }
-    return found;
+    std::deque<packer::bzip2::Mark> marks;
+    packer::bzip2::find_marks(bz.data(), bz.size(), 0, 0, marks);
+    return static_cast<int>(std::count_if(marks.begin(), marks.end(), [](const auto& m) { return !m.end; }));
 }
 
 std::string repeat(const std::string& unit, std::size_t n) {
@@ -182,25 +180,13 @@ TEST(Bzip2Encoder, RotationSortMatchesPlainSort) {
     }
 }
 
-class FileSink final : public Sink {
-public:
-    bool write(const void* data, std::size_t length) override {
-        bytes.append(static_cast<const char*>(data), length);
-        return true;
-    }
-    std::uint64_t tell() const override { return bytes.size(); }
-    bool patch(std::uint64_t, const void*, std::size_t) override { return false; }
-    bool commit(std::vector<std::string>*) override { return true; }
-    void discard() override {}
-    std::string bytes;
-};
 
 // The stream writer's output (several chunks, so several streams) as the
 // independent tools read it; each tool that is missing is skipped.
 TEST(Bzip2Encoder, IndependentToolsAcceptStreamOutput) {
     const std::string data = tar_like(700000) + testutil::noise(200000, 8) + std::string(300000, '\0') +
                              runs({4, 255, 3, 256}, 400000, 9);
-    FileSink sink;
+    testutil::MemorySink sink;
     auto stream = pcompress::open(pcompress::Kind::Bzip2, &sink, 1, 2);
     ASSERT_TRUE(stream);
     ASSERT_TRUE(stream->write(data.data(), data.size()));

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "memory_sink.h"
 #include "packer/hash.h"
 #include "packer/hash_sink.h"
 #include "test_util.h"
 
 namespace {
 
+using testutil::MemorySink;
 using testutil::TempDir;
 
 const char* const kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
@@ -58,29 +60,6 @@ TEST(HashFiles, FailuresLeaveTheOutputsAlone) {
     EXPECT_EQ(md5, "unchanged");
     EXPECT_EQ(progress.done.load(), 0u);  // counters are not touched
 }
-
-}  // namespace
-
-namespace {
-
-// A sink in memory that can be told to fail.
-class MemorySink final : public Sink {
-public:
-    bool write(const void* data, std::size_t length) override {
-        if (fail) return false;
-        bytes.append(static_cast<const char*>(data), length);
-        return true;
-    }
-    std::uint64_t tell() const override { return bytes.size(); }
-    bool patch(std::uint64_t offset, const void* data, std::size_t length) override {
-        bytes.replace(offset, length, static_cast<const char*>(data), length);
-        return true;
-    }
-    bool commit(std::vector<std::string>*) override { return true; }
-    void discard() override { bytes.clear(); }
-    std::string bytes;
-    bool fail = false;
-};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "memory_sink.h"
 #include "test_util.h"
 #include "writers/pstream.h"
 #include "writers/sink.h"
@@ -19,27 +20,7 @@ namespace {
 
 using Bytes = std::string;
 
-// Collects everything in memory; can be told to fail from a given byte on.
-class MemorySink final : public Sink {
-public:
-    explicit MemorySink(std::size_t fail_at = SIZE_MAX) : fail_at_(fail_at) {}
-    bool write(const void* data, std::size_t length) override {
-        if (bytes.size() + length > fail_at_) return false;
-        bytes.append(static_cast<const char*>(data), length);
-        ++writes;
-        return true;
-    }
-    std::uint64_t tell() const override { return bytes.size(); }
-    bool patch(std::uint64_t, const void*, std::size_t) override { return false; }
-    bool commit(std::vector<std::string>*) override { return true; }
-    void discard() override {}
-
-    Bytes bytes;
-    int writes = 0;
-
-private:
-    std::size_t fail_at_;
-};
+using testutil::MemorySink;
 
 using testutil::sample;
 
