@@ -309,9 +309,8 @@ bool strip(Streams* s, bool* found) {
     return true;
 }
 
-void plain_lzma2(Streams* s, std::uint64_t min_size, bool* found) {
+void plain_lzma2(Streams* s, std::uint64_t min_size) {
     constexpr std::uint64_t kLzma2 = 0x21, kX86 = 0x03030103;
-    *found = false;
     std::size_t slot = 0;
     for (Folder& f : s->folders) {
         const std::size_t first = slot;
@@ -349,7 +348,6 @@ void plain_lzma2(Streams* s, std::uint64_t min_size, bool* found) {
         f.binds.clear();
         f.packed.assign(1, 0);
         f.unpack_sizes.assign(1, size);
-        *found = true;
     }
 }
 

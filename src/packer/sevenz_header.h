@@ -82,9 +82,8 @@ bool strip(Streams* s, bool* found);
 // After strip(): every folder of at least `min_size` bytes whose one packed
 // stream feeds an LZMA2 coder, alone or followed by the x86 filter, becomes
 // a single copy coder; the packed stream becomes the decoded (and
-// converted) data, which its plan says how to get. `found` tells whether
-// there was any.
-void plain_lzma2(Streams* s, std::uint64_t min_size, bool* found);
+// converted) data, which its plan says how to get.
+void plain_lzma2(Streams* s, std::uint64_t min_size);
 
 // PackInfo (at position 0) and UnpackInfo of `s`, with plain sizes.
 std::string emit_streams(const Streams& s);

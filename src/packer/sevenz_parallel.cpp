@@ -29,12 +29,6 @@ public:
 
 }  // namespace
 
-std::uint64_t dict_size(unsigned char props) {
-    if (props > 40) return 0;
-    if (props == 40) return 0xFFFFFFFFull;
-    return static_cast<std::uint64_t>(2 | (props & 1)) << (props / 2 + 11);
-}
-
 struct Decoder::Job {
     explicit Job(const sevenz_lzma2::Piece& p) : piece(p) {}
     const sevenz_lzma2::Piece piece;

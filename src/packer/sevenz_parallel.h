@@ -37,9 +37,6 @@ struct Stream {
     unsigned char props = 0;  // the LZMA2 coder's property byte: the dictionary size
 };
 
-// The dictionary size a property byte stands for; 0 when it is invalid.
-std::uint64_t dict_size(unsigned char props);
-
 class Decoder {
 public:
     // `volumes` and `pool` must outlive every job: destroy the decoder, then

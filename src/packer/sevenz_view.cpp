@@ -11,6 +11,7 @@
 #include "packer/sevenz_header.h"
 #include "packer/volumes.h"
 #include "writers/pool.h"
+#include "writers/sevenz_header.h"
 #include "writers/sevenz_ids.h"
 #include "writers/sysinfo.h"
 
@@ -158,10 +159,10 @@ struct Builder {
     static void set_encrypted(View& view, bool encrypted) { view.encrypted_ = encrypted; }
 
     // The header without AES coders and with large LZMA2 streams decoded,
-    // and the packed streams behind it. `aes`, `decoded`: whether there was
-    // anything to rewrite.
+    // and the packed streams behind it. `aes`: whether there were AES
+    // coders to remove.
     static bool build(View& view, const unsigned char* start, const std::string& header, sevenz_aes::Keys& keys,
-                      bool* aes, bool* decoded, Failure* fail) {
+                      bool* aes, Failure* fail) {
         Cursor c{reinterpret_cast<const unsigned char*>(header.data()), header.size()};
         if (c.byte() != kHeader) return false;
         std::string out(1, static_cast<char>(kHeader));
@@ -174,10 +175,10 @@ struct Builder {
         }
         if (!c.ok || id == kAdditionalStreamsInfo) return false;
         Streams s;
-        *aes = *decoded = false;
+        *aes = false;
         if (id == kMainStreamsInfo) {
             if (!sevenz_header::parse_streams(c, &s) || !sevenz_header::strip(&s, aes)) return false;
-            sevenz_header::plain_lzma2(&s, kMinDecoded, decoded);
+            sevenz_header::plain_lzma2(&s, kMinDecoded);
             out.push_back(static_cast<char>(kMainStreamsInfo));
             out += sevenz_header::emit_streams(s);
             out += header.substr(c.at);
@@ -207,7 +208,7 @@ struct Builder {
                 seg.kind = View::Segment::Decoded;
                 seg.stream = view.decoded_.size();
                 view.decoded_.push_back({real[i], s.pack_sizes[i], plan.plain, plan.lzma2_props});
-                view.x86_.push_back(plan.x86);
+                seg.x86 = plan.x86;
             }
             if (plan.encrypted) {
                 seg.iv = plan.props.iv;
@@ -238,7 +239,7 @@ struct Builder {
         if (!view.decoded_.empty()) {
             // Each worker needs its dictionary and room for data decoded ahead.
             std::uint64_t dict = 0;
-            for (const auto& d : view.decoded_) dict = std::max(dict, sevenz_parallel::dict_size(d.props));
+            for (const auto& d : view.decoded_) dict = std::max(dict, sevenz::dict_size_of(d.props));
             view.workers_ = sysinfo::threads_for(dict + sevenz_parallel::kAheadPerWorker);
         }
         return true;
@@ -289,9 +290,9 @@ Outcome open(const VolumeSet& volumes, const std::string& password, std::unique_
         checked = sealed && s.folders[0].has_crc;
     }
     auto v = Builder::make(volumes, checked);
-    bool aes = false, decoded = false;
+    bool aes = false;
     Failure fail;
-    if (!Builder::build(*v, start, header, keys, &aes, &decoded, &fail)) {
+    if (!Builder::build(*v, start, header, keys, &aes, &fail)) {
         if (fail.key) {
             *key = fail.key;
             *detail = fail.detail;
@@ -302,7 +303,7 @@ Outcome open(const VolumeSet& volumes, const std::string& password, std::unique_
         *detail = "7z: Aufbau des verschluesselten Archivs nicht lesbar";
         return Outcome::Failed;
     }
-    if (!aes && !decoded && !sealed) return Outcome::Untouched;
+    if (!aes && v->decoded_streams() == 0 && !sealed) return Outcome::Untouched;
     Builder::set_encrypted(*v, aes || sealed);
     *view = std::move(v);
     return Outcome::Ready;
@@ -336,9 +337,7 @@ long long View::read_at(std::uint64_t pos, std::size_t n, const unsigned char** 
             return static_cast<long long>(take);
         case Segment::Encrypted:
             ++encrypted_reads_;
-            out_.resize(std::max(out_.size(), take));
-            *data = out_.data();
-            return read_encrypted(s, at, out_.data(), take, key, error);
+            return read_encrypted(s, at, take, data, key, error);
         case Segment::Decoded: return read_decoded(s, at, take, data, key, error);
     }
     *key = "err.damaged";
@@ -353,7 +352,7 @@ long long View::read_decoded(const Segment& s, std::uint64_t at, std::size_t n, 
         decoder_.reset();
         if (!pool_) pool_ = std::make_unique<pcompress::OrderedPool>(workers_);
         decoder_ = std::make_unique<sevenz_parallel::Decoder>(volumes_, decoded_[s.stream], *pool_);
-        if (x86_[s.stream]) {
+        if (s.x86) {
             sevenz_parallel::Decoder* d = decoder_.get();
             undo_ = std::make_unique<sevenz_x86::Undo>(
                 [d](std::uint64_t pos, std::size_t len, const unsigned char** p, std::string* e) {
@@ -387,7 +386,7 @@ std::uint64_t View::real_offset(std::uint64_t pos) const {
     return pos;
 }
 
-long long View::read_encrypted(const Segment& s, std::uint64_t at, unsigned char* buffer, std::size_t n,
+long long View::read_encrypted(const Segment& s, std::uint64_t at, std::size_t n, const unsigned char** data,
                                std::string* key, std::string* error) {
     if (!s.keyed) {
         *key = "err.password";
@@ -416,7 +415,7 @@ long long View::read_encrypted(const Segment& s, std::uint64_t at, unsigned char
         *error = "7z: Entschluesselung";
         return -1;
     }
-    std::memcpy(buffer, plain + (at - first * 16), n);
+    *data = plain + (at - first * 16);
     return static_cast<long long>(n);
 }
 

@@ -65,10 +65,11 @@ private:
         sevenz_aes::Key key{};
         std::array<unsigned char, 16> iv{};
         std::size_t stream = 0;  // Decoded: index in decoded_
+        bool x86 = false;        // Decoded: the branch converter is undone after it
     };
     explicit View(const VolumeSet& volumes);
     const Segment& segment_at(std::uint64_t pos) const;
-    long long read_encrypted(const Segment& s, std::uint64_t at, unsigned char* buffer, std::size_t n,
+    long long read_encrypted(const Segment& s, std::uint64_t at, std::size_t n, const unsigned char** data,
                              std::string* key, std::string* error);
     long long read_decoded(const Segment& s, std::uint64_t at, std::size_t n, const unsigned char** data,
                            std::string* key, std::string* error);
@@ -83,7 +84,6 @@ private:
     std::vector<unsigned char> scratch_;
     std::vector<unsigned char> out_;
     std::vector<sevenz_parallel::Stream> decoded_;
-    std::vector<bool> x86_;  // per decoded stream: the branch converter is undone after it
     int workers_ = 1;
     // Started at the first read of decoded data; one stream decodes at a
     // time. The pool goes last: its workers may still hold cancelled jobs.

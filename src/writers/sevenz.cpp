@@ -46,7 +46,6 @@ public:
         : sink_(sink),
           progress_(progress),
           settings_(settings),
-          block_size_(settings.block),
           left_(expected),
           pool_(threads) {
         target_ = next_target();
@@ -58,7 +57,11 @@ public:
     bool encode_failed() const { return encode_failed_; }
     // The input that could not be read, with the reason; empty otherwise.
     const std::string& input_error() const { return input_error_; }
-    std::uint64_t packed() const { return packed_; }
+    std::uint64_t packed() const {
+        std::uint64_t sum = 0;
+        for (const FolderRec& f : folders_) sum += f.packed;
+        return sum;
+    }
     const std::vector<FolderRec>& folders() const { return folders_; }
     void fail() { ok_ = false; }
 
@@ -138,10 +141,11 @@ private:
     // a whole block alone. A single worker has nobody to wait for.
     std::size_t next_target() const {
         const std::uint64_t workers = static_cast<std::uint64_t>(pool_.workers());
-        if (workers < 2) return block_size_;
+        const std::uint64_t most = settings_.block;
+        if (workers < 2) return settings_.block;
         const std::uint64_t floor =
-            std::min<std::uint64_t>(std::max<std::uint64_t>(kMinBlock, block_size_ / 8), block_size_);
-        return static_cast<std::size_t>(std::clamp<std::uint64_t>(left_ / workers, floor, block_size_));
+            std::min<std::uint64_t>(std::max<std::uint64_t>(kMinBlock, most / 8), most);
+        return static_cast<std::size_t>(std::clamp<std::uint64_t>(left_ / workers, floor, most));
     }
 
     // Submits the block in progress; `last` when it ends its folder.
@@ -195,20 +199,17 @@ private:
 
     void put(const BlockOut& block) {
         if (!sink_.write(block.bytes.data(), block.bytes.size())) ok_ = false;
-        packed_ += block.bytes.size();
         folders_[block.folder].packed += block.bytes.size();
     }
 
     Sink& sink_;
     packer::Progress& progress_;
     const Settings settings_;
-    const std::size_t block_size_;
     std::uint64_t left_;         // bytes expected that are not in a block yet
     std::size_t target_ = 0;     // size of the block being filled
     Bytes block_;
     Bytes read_buffer_;
     std::shared_ptr<BlockOut> pending_;
-    std::uint64_t packed_ = 0;
     bool ok_ = true;
     bool encode_failed_ = false;
     std::string input_error_;
@@ -222,15 +223,15 @@ private:
     pcompress::OrderedPool pool_;
 };
 
-// The header as one LZMA2 stream, when that is smaller than the header
-// itself; empty otherwise.
+// The header as one LZMA2 stream; empty when the header is small or the
+// encoder fails.
 Bytes compress_header(const Bytes& head, const lzma_options_lzma& settings, lzma_options_lzma* used) {
     if (head.size() < kCompressHeaderFrom) return {};
     lzma_options_lzma options = settings;
     options.dict_size = static_cast<std::uint32_t>(
         std::clamp<std::uint64_t>(head.size(), LZMA_DICT_SIZE_MIN, options.dict_size));
     Bytes out;
-    if (!compress_block(head, options, nullptr, out) || out.size() >= head.size()) return {};
+    if (!compress_block(head, options, nullptr, out)) return {};
     *used = options;
     return out;
 }

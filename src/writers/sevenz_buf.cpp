@@ -88,11 +88,15 @@ std::uint64_t file_time(std::int64_t seconds) {
 }
 
 unsigned char dict_byte(std::uint64_t dict_size) {
-    for (unsigned j = 0; j < 40; ++j) {
-        const std::uint64_t size = std::uint64_t{2 + (j % 2)} << (j / 2 + 11);
-        if (size >= dict_size) return static_cast<unsigned char>(j);
-    }
+    for (unsigned char j = 0; j < 40; ++j)
+        if (dict_size_of(j) >= dict_size) return j;
     return 40;
+}
+
+std::uint64_t dict_size_of(unsigned char prop) {
+    if (prop > 40) return 0;
+    if (prop == 40) return 0xFFFFFFFFull;
+    return static_cast<std::uint64_t>(2 | (prop & 1)) << (prop / 2 + 11);
 }
 
 }  // namespace sevenz

@@ -61,6 +61,8 @@ std::uint64_t file_time(std::int64_t seconds);
 
 // The LZMA2 property byte: the smallest encoded size that holds `dict_size`.
 unsigned char dict_byte(std::uint64_t dict_size);
+// The dictionary size an LZMA2 property byte stands for; 0 when it is invalid.
+std::uint64_t dict_size_of(unsigned char prop);
 
 // The plain header that follows the packed streams, one per folder in
 // folder order. The entries with data must come folder by folder, each

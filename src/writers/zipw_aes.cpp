@@ -11,6 +11,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -46,9 +47,15 @@ void set_words(SHA_CTX& c, const Words& w) {
     c.h4 = w.h[4];
 }
 
+// A word as stored big-endian, and back: the same swap both ways.
+std::uint32_t big_endian(std::uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return v;
+}
+
 void put_digest(const Words& w, unsigned char out[20]) {
     for (int i = 0; i < 5; ++i) {
-        const std::uint32_t be = __builtin_bswap32(w.h[i]);
+        const std::uint32_t be = big_endian(w.h[i]);
         std::memcpy(out + 4 * i, &be, 4);
     }
 }
@@ -58,7 +65,7 @@ Words words_of_digest(const unsigned char in[20]) {
     for (int i = 0; i < 5; ++i) {
         std::uint32_t be;
         std::memcpy(&be, in + 4 * i, 4);
-        w.h[i] = __builtin_bswap32(be);
+        w.h[i] = big_endian(be);
     }
     return w;
 }
