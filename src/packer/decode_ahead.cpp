@@ -44,7 +44,6 @@ void DecodeAhead::run() {
             std::lock_guard<std::mutex> lock(m_);
             if (n < 0) message_ = decoder_->message();
             ready_.push_back(Piece{std::move(buf), n});
-            if (n <= 0) finished_ = true;
         }
         changed_.notify_all();
         if (n <= 0) return;
@@ -52,22 +51,24 @@ void DecodeAhead::run() {
 }
 
 long long DecodeAhead::next(const unsigned char** data) {
-    if (!thread_.joinable() && !finished_) {
+    if (!inline_ && !thread_.joinable()) {
         try {
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
-            // No thread to be had: decode here, one block at a time.
-            current_.resize(kPiece);
-            const long long n = decoder_->read(current_.data(), current_.size());
-            consumed_.store(source_->consumed(), std::memory_order_relaxed);
-            if (n < 0) message_ = decoder_->message();
-            *data = current_.data();
-            return n;
+            inline_ = true;
         }
+    }
+    if (inline_) {
+        // No thread to be had: decode here, one block at a time.
+        current_.resize(kPiece);
+        const long long n = decoder_->read(current_.data(), current_.size());
+        consumed_.store(source_->consumed(), std::memory_order_relaxed);
+        if (n < 0) message_ = decoder_->message();
+        *data = current_.data();
+        return n;
     }
     std::unique_lock<std::mutex> lock(m_);
     if (!current_.empty() && spare_.size() < kAhead) spare_.push_back(std::move(current_));
-    current_.clear();
     changed_.notify_all();
     changed_.wait(lock, [&] { return !ready_.empty(); });
     Piece piece = std::move(ready_.front());

@@ -56,7 +56,7 @@ private:
     std::vector<std::vector<unsigned char>> spare_;  // empty buffers for the thread
     std::vector<unsigned char> current_;  // the block last handed out
     bool stop_ = false;
-    bool finished_ = false;  // the thread delivered its last piece (0 or -1)
+    bool inline_ = false;  // no thread could be started: next() decodes itself
     std::thread thread_;
 };
 

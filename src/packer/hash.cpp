@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "packer/digest.h"
 #include "store/handles.h"
 
 namespace packer {
@@ -15,27 +16,7 @@ namespace {
 
 constexpr std::size_t kBlock = 1024 * 1024;
 
-struct DigestFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using Digest = std::unique_ptr<EVP_MD_CTX, DigestFree>;
-
-Digest start(const EVP_MD* md) {
-    Digest d(EVP_MD_CTX_new());
-    if (d && EVP_DigestInit_ex(d.get(), md, nullptr) != 1) d.reset();
-    return d;
-}
-
-bool finish_hex(EVP_MD_CTX* d, std::string& out) {
-    unsigned char raw[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_DigestFinal_ex(d, raw, &len) != 1) return false;
-    out = hex(raw, len);
-    return true;
-}
-
-}  // namespace
-
+// `n` raw digest bytes as lower-case hexadecimal.
 std::string hex(const unsigned char* raw, std::size_t n) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
@@ -47,10 +28,12 @@ std::string hex(const unsigned char* raw, std::size_t n) {
     return out;
 }
 
+}  // namespace
+
 bool hash_files(const std::vector<std::string>& files, std::string* md5, std::string* sha256,
                 Progress* progress) {
-    Digest m = start(EVP_md5());
-    Digest s = start(EVP_sha256());
+    const digest::Handle m = digest::start(EVP_md5());
+    const digest::Handle s = digest::start(EVP_sha256());
     if (!m || !s) return false;
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
     bool fed = true;
@@ -76,10 +59,27 @@ bool hash_files(const std::vector<std::string>& files, std::string* md5, std::st
         }
     }
     std::string md5_hex, sha_hex;
-    if (!fed || !finish_hex(m.get(), md5_hex) || !finish_hex(s.get(), sha_hex)) return false;
+    if (!fed || !digest::finish_hex(m.get(), md5_hex) || !digest::finish_hex(s.get(), sha_hex)) return false;
     if (md5) *md5 = std::move(md5_hex);
     if (sha256) *sha256 = std::move(sha_hex);
     return true;
 }
 
+namespace digest {
+
+Handle start(const EVP_MD* md) {
+    Handle d(EVP_MD_CTX_new());
+    if (d && EVP_DigestInit_ex(d.get(), md, nullptr) != 1) d.reset();
+    return d;
+}
+
+bool finish_hex(EVP_MD_CTX* d, std::string& out) {
+    unsigned char raw[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(d, raw, &len) != 1) return false;
+    out = hex(raw, len);
+    return true;
+}
+
+}  // namespace digest
 }  // namespace packer

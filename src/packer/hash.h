@@ -2,7 +2,6 @@
 // digests of the whole archive).
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,5 @@ namespace packer {
 // set up, or `cancel` was set. An empty list gives the digests of nothing.
 bool hash_files(const std::vector<std::string>& files, std::string* md5, std::string* sha256,
                 Progress* progress);
-
-// `n` raw digest bytes as lower-case hexadecimal.
-std::string hex(const unsigned char* raw, std::size_t n);
 
 }  // namespace packer

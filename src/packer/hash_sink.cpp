@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "packer/hash.h"
+#include "packer/digest.h"
 
 namespace packer {
 
@@ -26,8 +26,8 @@ using Piece = std::shared_ptr<const std::vector<unsigned char>>;
 // One digest fed on a thread of its own, in the order the pieces came.
 class DigestThread {
 public:
-    explicit DigestThread(const EVP_MD* md) : ctx_(EVP_MD_CTX_new()) {
-        ok_ = ctx_ && EVP_DigestInit_ex(ctx_, md, nullptr) == 1;
+    explicit DigestThread(const EVP_MD* md) : ctx_(digest::start(md)) {
+        ok_ = ctx_ != nullptr;
         if (!ok_) return;
         try {
             thread_ = std::thread([this] { run(); });
@@ -35,15 +35,12 @@ public:
             inline_ = true;  // no thread: hash on the writer's
         }
     }
-    ~DigestThread() {
-        stop();
-        EVP_MD_CTX_free(ctx_);
-    }
+    ~DigestThread() { stop(); }
 
     void push(Piece piece) {
         if (!ok_) return;
         if (inline_) {
-            ok_ = EVP_DigestUpdate(ctx_, piece->data(), piece->size()) == 1;
+            ok_ = EVP_DigestUpdate(ctx_.get(), piece->data(), piece->size()) == 1;
             return;
         }
         std::unique_lock<std::mutex> lock(m_);
@@ -55,11 +52,8 @@ public:
     // Waits for the queued pieces; the digest in hexadecimal.
     bool finish(std::string* hex) {
         stop();
-        unsigned char raw[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        if (!ok_ || EVP_DigestFinal_ex(ctx_, raw, &len) != 1) return false;
+        if (!ok_ || !digest::finish_hex(ctx_.get(), *hex)) return false;
         ok_ = false;  // finished once
-        *hex = packer::hex(raw, len);
         return true;
     }
 
@@ -75,7 +69,7 @@ private:
                 queue_.pop_front();
             }
             room_.notify_one();
-            if (EVP_DigestUpdate(ctx_, piece->data(), piece->size()) != 1) failed_ = true;
+            if (EVP_DigestUpdate(ctx_.get(), piece->data(), piece->size()) != 1) failed_ = true;
         }
     }
     // Lets the thread hash what is queued, then joins it.
@@ -90,7 +84,7 @@ private:
         if (failed_) ok_ = false;
     }
 
-    EVP_MD_CTX* ctx_;
+    digest::Handle ctx_;
     bool ok_ = false;
     bool inline_ = false;
     bool failed_ = false;  // written by the thread, read after the join

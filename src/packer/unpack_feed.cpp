@@ -24,12 +24,8 @@ EntryFeed::EntryFeed(Reader& reader, bool password, bool ahead, std::function<bo
     if (!ahead_) return;
     try {
         thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error& e) {
-        Event fail;
-        fail.kind = Kind::Failure;
-        fail.text = "err.write";
-        fail.detail = e.what();
-        queue_.push_back(std::move(fail));
+    } catch (const std::system_error&) {
+        ahead_ = false;  // no thread to be had: read on the caller's thread
     }
 }
 
@@ -86,8 +82,8 @@ void EntryFeed::run() {
     };
     for (;;) {
         archive_entry* entry = nullptr;
-        const int h = reader_.next_header(&entry);
-        consumed_.store(reader_.consumed(), std::memory_order_relaxed);
+        std::string name;
+        const int h = next_wanted(&entry, &name);
         if (h == ARCHIVE_EOF) {
             push(Event{});
             return;
@@ -96,8 +92,6 @@ void EntryFeed::run() {
             fail(false);
             return;
         }
-        std::string name = entry_path(entry);
-        if (name.empty() || !wanted_(name)) continue;
         const bool encrypted = archive_entry_is_encrypted(entry);
         Event head;
         head.kind = Kind::Header;
@@ -116,8 +110,7 @@ void EntryFeed::run() {
             const void* block = nullptr;
             std::size_t size = 0;
             std::int64_t offset = 0;
-            const int d = reader_.data_block(&block, &size, &offset);
-            consumed_.store(reader_.consumed(), std::memory_order_relaxed);
+            const int d = read_block(&block, &size, &offset);
             if (d == ARCHIVE_EOF) break;
             if (d != ARCHIVE_OK) {
                 fail(encrypted);
@@ -143,23 +136,33 @@ void EntryFeed::run() {
     }
 }
 
+int EntryFeed::next_wanted(archive_entry** entry, std::string* name) {
+    for (;;) {
+        const int h = reader_.next_header(entry);
+        consumed_.store(reader_.consumed(), std::memory_order_relaxed);
+        if (h != ARCHIVE_OK) return h;
+        *name = entry_path(*entry);
+        if (!name->empty() && wanted_(*name)) return h;
+    }
+}
+
+int EntryFeed::read_block(const void** block, std::size_t* size, std::int64_t* offset) {
+    const int d = reader_.data_block(block, size, offset);
+    consumed_.store(reader_.consumed(), std::memory_order_relaxed);
+    return d;
+}
+
 int EntryFeed::next_header(archive_entry** entry, std::string* name) {
     if (!ahead_) {
-        for (;;) {
-            const int h = reader_.next_header(entry);
-            consumed_.store(reader_.consumed(), std::memory_order_relaxed);
-            if (h == ARCHIVE_EOF) return h;
-            if (h != ARCHIVE_OK) {
-                key_ = reader_.failure_key(false, password_);
-                detail_ = reader_.failure_detail();
-                return ARCHIVE_FATAL;
-            }
-            *name = entry_path(*entry);
-            if (!name->empty() && wanted_(*name)) {
-                encrypted_ = archive_entry_is_encrypted(*entry);
-                return ARCHIVE_OK;
-            }
+        const int h = next_wanted(entry, name);
+        if (h == ARCHIVE_OK) {
+            encrypted_ = archive_entry_is_encrypted(*entry);
+        } else if (h != ARCHIVE_EOF) {
+            key_ = reader_.failure_key(false, password_);
+            detail_ = reader_.failure_detail();
+            return ARCHIVE_FATAL;
         }
+        return h;
     }
     drop(current_);
     in_entry_ = false;
@@ -185,8 +188,7 @@ int EntryFeed::finish(const Event& e) {
 
 int EntryFeed::data_block(const void** block, std::size_t* size, std::int64_t* offset) {
     if (!ahead_) {
-        const int d = reader_.data_block(block, size, offset);
-        consumed_.store(reader_.consumed(), std::memory_order_relaxed);
+        const int d = read_block(block, size, offset);
         if (d == ARCHIVE_OK || d == ARCHIVE_EOF) return d;
         key_ = reader_.failure_key(encrypted_, password_);
         detail_ = reader_.failure_detail();

@@ -59,6 +59,11 @@ private:
     };
 
     void run();
+    // The reader's next entry that the selection wants, with its name, on
+    // whichever thread reads: ARCHIVE_OK, ARCHIVE_EOF or the reader's failure.
+    int next_wanted(archive_entry** entry, std::string* name);
+    // The reader's next block of the entry, noting the bytes consumed.
+    int read_block(const void** block, std::size_t* size, std::int64_t* offset);
     bool push(Event e);  // false when the feed is stopping
     Event pop();
     static void drop(Event& e);
@@ -82,7 +87,7 @@ private:
 
     Event current_;  // the event handed out last (its entry or bytes)
     bool in_entry_ = false;
-    bool encrypted_ = false;  // read on the caller's thread: the current entry is
+    bool encrypted_ = false;  // reading on the caller's thread: the current entry is encrypted
     int final_ = 0;  // after the last event (end or failure): ARCHIVE_EOF or ARCHIVE_FATAL
     std::string key_, detail_;
     std::thread thread_;
