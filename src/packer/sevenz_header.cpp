@@ -310,7 +310,6 @@ bool strip(Streams* s, bool* found) {
 }
 
 void plain_lzma2(Streams* s, std::uint64_t min_size) {
-    constexpr std::uint64_t kLzma2 = 0x21, kX86 = 0x03030103;
     std::size_t slot = 0;
     for (Folder& f : s->folders) {
         const std::size_t first = slot;
@@ -326,14 +325,14 @@ void plain_lzma2(Streams* s, std::uint64_t min_size) {
         }
         if (k == f.coders.size() || out >= f.unpack_sizes.size()) continue;
         const Coder& c = f.coders[k];
-        if (c.id.size() != 1 || c.id_value() != kLzma2 || c.ins != 1 || c.outs != 1 || c.props.size() != 1 ||
+        if (c.id.size() != 1 || c.id_value() != kCoderLzma2 || c.ins != 1 || c.outs != 1 || c.props.size() != 1 ||
             static_cast<unsigned char>(c.props[0]) > 40)
             continue;
         bool fits = f.coders.size() == 1;
         bool x86 = false;
         if (f.coders.size() == 2 && f.binds.size() == 1 && f.binds[0].second == out) {
             const Coder& x = f.coders[1 - k];
-            x86 = fits = x.id.size() == 4 && x.id_value() == kX86 && x.ins == 1 && x.outs == 1 && !x.has_props;
+            x86 = fits = x.id.size() == 4 && x.id_value() == kCoderX86 && x.ins == 1 && x.outs == 1 && !x.has_props;
         }
         const std::uint64_t size = f.unpack_sizes[static_cast<std::size_t>(out)];
         // The converter keeps the size; anything else is left to the library.

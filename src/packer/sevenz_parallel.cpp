@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "packer/volumes.h"
+#include "writers/lzma_handle.h"
 #include "writers/pool.h"
 
 namespace packer::sevenz_parallel {
@@ -20,12 +21,6 @@ constexpr std::size_t kInput = 1u << 20;
 // Ends every piece: the decoder must reach it exactly when the piece's
 // chunks are through.
 const std::uint8_t kEndMarker = 0x00;
-
-class Lzma {
-public:
-    ~Lzma() { lzma_end(&strm); }
-    lzma_stream strm = LZMA_STREAM_INIT;
-};
 
 }  // namespace
 
@@ -100,7 +95,7 @@ struct Decoder::Shared {
         auto* opt = static_cast<lzma_options_lzma*>(filters[0].options);
         opt->dict_size = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(opt->dict_size, std::max<std::uint64_t>(piece.out_size, LZMA_DICT_SIZE_MIN)));
-        Lzma lz;
+        lzmah::Stream lz;
         lzma_stream& z = lz.strm;
         if (lzma_raw_decoder(&z, filters) != LZMA_OK) return "7z: LZMA2-Dekoder nicht verfuegbar";
 

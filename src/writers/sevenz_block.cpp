@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "writers/lzma_handle.h"
+
 namespace sevenz {
 
 namespace {
@@ -12,19 +14,13 @@ namespace {
 // Input is fed in slices so that a cancel is noticed within one slice.
 constexpr std::size_t kSlice = 1 << 20;
 
-class Encoder {
-public:
-    ~Encoder() { lzma_end(&strm); }
-    lzma_stream strm = LZMA_STREAM_INIT;
-};
-
 }  // namespace
 
 bool compress_block(const Bytes& in, const lzma_options_lzma& options, const std::atomic<bool>* cancel,
                     Bytes& out) {
     lzma_options_lzma opt = options;
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
-    Encoder enc;
+    lzmah::Stream enc;
     lzma_stream& s = enc.strm;
     if (lzma_raw_encoder(&s, filters) != LZMA_OK) return false;
 

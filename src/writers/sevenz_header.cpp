@@ -11,16 +11,13 @@ namespace sevenz {
 
 namespace {
 
-
-constexpr unsigned kLzma2Id = 0x21;
-constexpr unsigned char kBcjId[4] = {0x03, 0x03, 0x01, 0x03};
 // Coder flags: id size in the low bits, 0x20 = properties follow.
 constexpr unsigned kLzma2Flags = 0x21;
 constexpr unsigned kBcjFlags = 0x04;
 
 void lzma2_coder(Buf& h, unsigned char dict_prop) {
     h.byte(kLzma2Flags);
-    h.byte(kLzma2Id);
+    h.byte(static_cast<unsigned char>(kCoderLzma2));
     h.num(1);  // property size
     h.byte(dict_prop);
 }
@@ -39,7 +36,7 @@ void folder(Buf& h, const FolderRec& f, unsigned char dict_prop) {
     h.num(2);
     lzma2_coder(h, dict_prop);
     h.byte(kBcjFlags);
-    for (unsigned char b : kBcjId) h.byte(b);
+    for (int shift = 24; shift >= 0; shift -= 8) h.byte(static_cast<unsigned char>(kCoderX86 >> shift));
     h.num(1);  // bind pair: in stream 1 ...
     h.num(0);  // ... from out stream 0
     // One packed stream, in stream 0: implied, not written.

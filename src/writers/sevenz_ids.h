@@ -1,8 +1,14 @@
-// The property ids of the 7z header, shared by the writer and the reader's
-// own look at the coders.
+// The property ids of the 7z header, and the ids of the coders we write,
+// shared by the writer and the reader's own look at the coders.
 #pragma once
 
+#include <cstdint>
+
 namespace sevenz {
+
+// Coder ids as numbers; the header spells them most significant byte first.
+constexpr std::uint64_t kCoderLzma2 = 0x21;
+constexpr std::uint64_t kCoderX86 = 0x03030103;
 
 enum PropertyId : int {
     kEnd = 0x00,
