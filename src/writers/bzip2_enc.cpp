@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "writers/bzip2_bits.h"
 #include "writers/bzip2_bwt.h"
@@ -61,9 +62,8 @@ bool write_block(unsigned char* block, std::size_t n, const bool used[256], std:
     return true;
 }
 
-}  // namespace
-
-bool compress_stream(const unsigned char* data, std::size_t n, int block100k, std::vector<unsigned char>* out) {
+// The stream without the guard against running out of memory.
+bool stream_of(const unsigned char* data, std::size_t n, int block100k, std::vector<unsigned char>* out) {
     out->clear();
     if (block100k < 1 || block100k > 9) return false;
     const std::size_t limit = static_cast<std::size_t>(block100k) * 100000 - kBlockMargin;
@@ -93,6 +93,19 @@ bool compress_stream(const unsigned char* data, std::size_t n, int block100k, st
     bits.put(32, combined);
     bits.finish();
     return true;
+}
+
+}  // namespace
+
+// Runs on the pool's workers, where an exception would end the program:
+// running out of memory fails this stream instead.
+bool compress_stream(const unsigned char* data, std::size_t n, int block100k, std::vector<unsigned char>* out) {
+    try {
+        return stream_of(data, n, block100k, out);
+    } catch (const std::bad_alloc&) {
+        out->clear();
+        return false;
+    }
 }
 
 }  // namespace bzip2enc

@@ -9,7 +9,7 @@ namespace bzip2enc {
 // Replaces `out` with one complete bzip2 stream of data[0..n): "BZh" and the
 // block-size digit `block100k` (1..9), as many blocks as the data needs, and
 // the end marker with the stream CRC. False (and `out` empty) for a block
-// size out of range or a failed sort.
+// size out of range, a failed sort or too little memory.
 bool compress_stream(const unsigned char* data, std::size_t n, int block100k, std::vector<unsigned char>* out);
 
 }  // namespace bzip2enc
