@@ -5,7 +5,7 @@
 #include "dialogs/dialogs.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
-#include "writers/sink.h"
+#include "packer/io/sink.h"
 
 namespace app {
 

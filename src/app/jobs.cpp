@@ -6,7 +6,7 @@
 #include "i18n/i18n.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
-#include "writers/sink.h"
+#include "packer/io/sink.h"
 
 namespace app {
 

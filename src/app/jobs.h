@@ -10,7 +10,7 @@
 
 #include "app/tasks.h"
 #include "packer/listing.h"
-#include "packer/types.h"
+#include "packer/formats.h"
 
 namespace app {
 

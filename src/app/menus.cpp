@@ -18,7 +18,7 @@
 #include "sfx/sfx.h"
 #include "store/logger.h"
 #include "store/paths.h"
-#include "writers/sysinfo.h"
+#include "packer/common/sysinfo.h"
 
 namespace app {
 

@@ -13,7 +13,7 @@
 #include "app/widgets.h"
 #include "draw/embedded.h"
 #include "i18n/i18n.h"
-#include "writers/sysinfo.h"
+#include "packer/common/sysinfo.h"
 
 namespace app {
 

@@ -16,7 +16,7 @@
 #include "dialogs/dialogs.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
-#include "writers/sysinfo.h"
+#include "packer/common/sysinfo.h"
 
 namespace app {
 

@@ -12,7 +12,7 @@
 #include "app/widgets.h"
 #include "i18n/i18n.h"
 #include "store/paths.h"
-#include "writers/sysinfo.h"
+#include "packer/common/sysinfo.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "packer/types.h"
+#include "packer/formats.h"
 #include "store/settings.h"
 
 namespace app {

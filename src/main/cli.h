@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "packer/types.h"
+#include "packer/formats.h"
 
 namespace cli {
 

@@ -3,7 +3,7 @@
 
 #include "main/cli.h"
 #include "packer/unpack.h"
-#include "packer/zip_charset.h"
+#include "packer/zip/charset.h"
 
 namespace cli {
 

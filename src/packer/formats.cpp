@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "packer/reader.h"
-#include "writers/sink.h"
+#include "packer/read/reader.h"
+#include "packer/io/sink.h"
 
 namespace packer {
 

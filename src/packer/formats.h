@@ -6,18 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "packer/common/types.h"
+
 namespace packer {
 
-enum class Format : std::int32_t {
-    Zip = 0,
-    SevenZ = 1,
-    TarGz = 2,
-    TarXz = 3,
-    TarZst = 4,
-    TarBz2 = 5,
-    TarLz4 = 6,
-    Tar = 7,
-};
 
 struct FormatRow {
     Format format;
@@ -26,7 +18,6 @@ struct FormatRow {
     const char* name;
 };
 
-inline constexpr int kFormatCount = 8;
 extern const FormatRow kFormats[kFormatCount];
 
 const char* extension(Format f);

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "packer/digest.h"
-#include "store/handles.h"
+#include "packer/common/digest.h"
+#include "packer/common/handles.h"
 
 namespace packer {
 

@@ -5,10 +5,10 @@
 
 #include "packer/formats.h"
 #include "packer/hash.h"
-#include "packer/reader.h"
+#include "packer/read/reader.h"
 #include "packer/unpack.h"
-#include "store/handles.h"
-#include "writers/sink.h"
+#include "packer/common/handles.h"
+#include "packer/io/sink.h"
 
 namespace packer {
 

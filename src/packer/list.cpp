@@ -2,7 +2,7 @@
 #include <archive_entry.h>
 
 #include "packer/listing.h"
-#include "packer/reader.h"
+#include "packer/read/reader.h"
 
 namespace packer {
 

@@ -3,13 +3,14 @@
 #include <chrono>
 
 #include "packer/hash.h"
-#include "packer/hash_sink.h"
-#include "packer/pack_items.h"
-#include "packer/reader.h"
-#include "writers/sevenz.h"
-#include "writers/sink.h"
-#include "writers/sysinfo.h"
-#include "writers/zipw.h"
+#include "packer/io/sink_hash.h"
+#include "packer/io/collect.h"
+#include "packer/tar/tar_write.h"
+#include "packer/read/reader.h"
+#include "packer/sevenz/sevenz_write.h"
+#include "packer/io/sink.h"
+#include "packer/common/sysinfo.h"
+#include "packer/zip/zip_write.h"
 
 namespace packer {
 

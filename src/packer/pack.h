@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "packer/types.h"
+#include "packer/common/types.h"
+#include "packer/formats.h"
 
 namespace packer {
 

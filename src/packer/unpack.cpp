@@ -18,11 +18,11 @@
 #include <thread>
 
 #include "packer/formats.h"
-#include "packer/reader.h"
-#include "packer/unpack_feed.h"
-#include "packer/unpack_names.h"
-#include "packer/unpack_place.h"
-#include "packer/unpack_room.h"
+#include "packer/read/reader.h"
+#include "packer/read/feed.h"
+#include "packer/extract/names.h"
+#include "packer/extract/place.h"
+#include "packer/extract/room.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "packer/listing.h"
-#include "packer/reader.h"
+#include "packer/read/reader.h"
 
 namespace packer {
 

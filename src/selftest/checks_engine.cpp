@@ -9,7 +9,7 @@
 #include "packer/unpack.h"
 #include "selftest/check.h"
 #include "selftest/fixtures.h"
-#include "writers/sink.h"
+#include "packer/io/sink.h"
 
 namespace fs = std::filesystem;
 

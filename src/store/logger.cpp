@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "store/handles.h"
+#include "packer/common/handles.h"
 
 namespace logger {
 

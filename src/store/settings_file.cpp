@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "store/handles.h"
+#include "packer/common/handles.h"
 #include "store/logger.h"
 #include "store/paths.h"
 #include "store/savecrypt.h"

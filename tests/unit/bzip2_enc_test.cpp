@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "memory_sink.h"
-#include "packer/bzip2_marks.h"
+#include "packer/bzip2/marks.h"
 #include "test_util.h"
-#include "writers/bzip2_bwt.h"
-#include "writers/bzip2_enc.h"
-#include "writers/pstream.h"
-#include "writers/sink.h"
+#include "packer/bzip2/bwt.h"
+#include "packer/bzip2/encode.h"
+#include "packer/tar/pstream.h"
+#include "packer/io/sink.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <thread>
 #include <cstring>
 
-#include "packer/decode.h"
-#include "packer/decode_ahead.h"
-#include "packer/volumes.h"
+#include "packer/tar/decode.h"
+#include "packer/tar/decode_ahead.h"
+#include "packer/io/volumes.h"
 #include "test_util.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "memory_sink.h"
 #include "packer/hash.h"
-#include "packer/hash_sink.h"
+#include "packer/io/sink_hash.h"
 #include "test_util.h"
 
 namespace {

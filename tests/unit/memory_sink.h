@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "writers/sink.h"
+#include "packer/io/sink.h"
 
 namespace testutil {
 

@@ -15,10 +15,10 @@
 
 #include "packer/hash.h"
 #include "packer/pack.h"
-#include "packer/pack_items.h"
-#include "packer/reader.h"
+#include "packer/tar/tar_write.h"
+#include "packer/read/reader.h"
 #include "test_util.h"
-#include "writers/sink.h"
+#include "packer/io/sink.h"
 
 namespace fs = std::filesystem;
 using packer::Format;

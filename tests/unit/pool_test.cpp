@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "test_util.h"
-#include "writers/pool.h"
-#include "writers/sysinfo.h"
+#include "packer/common/pool.h"
+#include "packer/common/sysinfo.h"
 
 namespace {
 

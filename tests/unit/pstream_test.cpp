@@ -13,8 +13,8 @@
 
 #include "memory_sink.h"
 #include "test_util.h"
-#include "writers/pstream.h"
-#include "writers/sink.h"
+#include "packer/tar/pstream.h"
+#include "packer/io/sink.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "packer/listing.h"
 #include "packer/unpack.h"
 #include "test_util.h"
-#include "writers/sevenz.h"
-#include "writers/sink.h"
-#include "writers/sysinfo.h"
+#include "packer/sevenz/sevenz_write.h"
+#include "packer/io/sink.h"
+#include "packer/common/sysinfo.h"
 
 namespace fs = std::filesystem;
 using testutil::TempDir;

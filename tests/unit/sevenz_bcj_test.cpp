@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "packer/sevenz_x86.h"
+#include "packer/sevenz/x86_read.h"
 #include "test_util.h"
-#include "writers/sevenz_bcj.h"
-#include "writers/sevenz_order.h"
+#include "packer/sevenz/bcj.h"
+#include "packer/sevenz/order_write.h"
 
 namespace {
 

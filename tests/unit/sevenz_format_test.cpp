@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "writers/sevenz_header.h"
+#include "packer/sevenz/header_write.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include "packer/listing.h"
 #include "packer/pack.h"
-#include "packer/sevenz_lzma2.h"
-#include "packer/sevenz_parallel.h"
-#include "packer/sevenz_view.h"
+#include "packer/sevenz/lzma2_chunks.h"
+#include "packer/sevenz/parallel_read.h"
+#include "packer/sevenz/view.h"
 #include "packer/unpack.h"
-#include "packer/volumes.h"
+#include "packer/io/volumes.h"
 #include "test_util.h"
-#include "writers/pool.h"
+#include "packer/common/pool.h"
 
 namespace fs = std::filesystem;
 using packer::sevenz_parallel::Decoder;

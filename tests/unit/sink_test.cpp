@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "test_util.h"
-#include "writers/sink.h"
+#include "packer/io/sink.h"
 
 using testutil::exists;
 using testutil::TempDir;

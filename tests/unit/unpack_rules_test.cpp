@@ -7,7 +7,7 @@
 
 #include "packer/pack.h"
 #include "packer/unpack.h"
-#include "packer/unpack_names.h"
+#include "packer/extract/names.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include "main/cli.h"
 #include "packer/listing.h"
 #include "packer/unpack.h"
-#include "packer/zip_charset.h"
+#include "packer/zip/charset.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;

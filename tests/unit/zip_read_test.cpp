@@ -12,9 +12,9 @@
 #include "packer/listing.h"
 #include "packer/pack.h"
 #include "packer/unpack.h"
-#include "packer/zip_decrypt.h"
+#include "packer/zip/decrypt.h"
 #include "test_util.h"
-#include "writers/zipw_aes.h"
+#include "packer/zip/winzip_aes.h"
 
 #include <zlib.h>
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "test_util.h"
-#include "writers/sink.h"
-#include "writers/zipw.h"
-#include "writers/zipw_internal.h"
+#include "packer/io/sink.h"
+#include "packer/zip/zip_write.h"
+#include "packer/zip/write_internal.h"
 
 namespace zipwtest {
 

@@ -8,7 +8,7 @@
 
 #include <openssl/evp.h>
 
-#include "writers/zipw_aes.h"
+#include "packer/zip/winzip_aes.h"
 #include "zipw_fixture.h"
 
 using namespace zipwtest;

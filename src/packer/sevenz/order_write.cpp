@@ -1,0 +1,82 @@
+// Packing order of the 7z writer.
+#include "packer/sevenz/order_write.h"
+
+#include <algorithm>
+
+#include "packer/common/handles.h"
+#include "packer/io/input_file.h"
+#include "packer/sevenz/bcj.h"
+
+namespace sevenz {
+
+namespace {
+
+// Enough for the ELF header and for a PE header behind a usual MZ stub.
+constexpr std::size_t kHeadBytes = 1024;
+
+// An unreadable file is simply not an executable here; reading it for
+// real reports the problem.
+bool executable_file(const zipw::Item& item) {
+    if (item.kind != 0 || item.size < 64) return false;
+    int error = 0;
+    handles::Fd fd(input::open_regular(item.src, error));
+    if (!fd.ok()) return false;
+    unsigned char head[kHeadBytes];
+    const std::size_t n = input::read_full(fd.get(), head, sizeof head, error);
+    return is_x86_executable(head, n);
+}
+
+// Folder, then extension, then file name: what sorts the files.
+struct Key {
+    std::string folder;
+    std::string extension;
+    std::string base;
+    std::size_t index;  // into the list being sorted
+};
+
+}  // namespace
+
+std::string extension_of(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot <= start) return {};
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+std::vector<Planned> plan(const std::vector<zipw::Item>& items, const std::atomic<bool>& cancel) {
+    std::vector<Planned> folders, rest;
+    for (std::size_t i = 0; i < items.size() && !cancel.load(); ++i) {
+        if (items[i].kind == 1)
+            folders.push_back({i, Group::Folder});
+        else
+            rest.push_back({i, executable_file(items[i]) ? Group::Executable : Group::Other});
+    }
+
+    std::vector<Key> keys;
+    keys.reserve(rest.size());
+    for (std::size_t k = 0; k < rest.size(); ++k) {
+        const std::string& name = items[rest[k].item].name;
+        const std::size_t slash = name.rfind('/');
+        const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+        keys.push_back({name.substr(0, base == 0 ? 0 : base - 1), extension_of(name), name.substr(base), k});
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        const Group ga = rest[a.index].group, gb = rest[b.index].group;
+        if (ga != gb) return ga == Group::Executable;
+        if (a.folder != b.folder) return a.folder < b.folder;
+        if (a.extension != b.extension) return a.extension < b.extension;
+        if (a.base != b.base) return a.base < b.base;
+        return a.index < b.index;
+    });
+
+    std::vector<Planned> out = std::move(folders);
+    out.reserve(out.size() + rest.size());
+    for (const Key& k : keys) out.push_back(rest[k.index]);
+    return out;
+}
+
+}  // namespace sevenz

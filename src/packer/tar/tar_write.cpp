@@ -1,0 +1,266 @@
+// The tar family through libarchive (pax restricted); the compression is
+// ours, underneath the library: gzip, bzip2 and LZ4 in parallel chunks, xz
+// and zstd through their libraries' own workers with a memory-bounded thread
+// count (zstd with the frame checksum the library's filter leaves out, xz
+// able to stop while its workers are busy).
+#include <archive.h>
+#include <archive_entry.h>
+#include <lzma.h>
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_estimateCStreamSize
+#include <zstd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "packer/tar/tar_write.h"
+#include "packer/read/reader.h"
+#include "packer/common/handles.h"
+#include "packer/tar/pstream.h"
+#include "packer/io/sink.h"
+#include "packer/common/sysinfo.h"
+
+namespace packer::packing {
+
+namespace {
+
+constexpr std::size_t kBlock = 1024 * 1024;
+// No extended attributes, ACLs, file flags or sparse-file detection.
+constexpr int kDiskBehaviour = ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL |
+                               ARCHIVE_READDISK_NO_FFLAGS | ARCHIVE_READDISK_NO_SPARSE;
+
+struct WriterFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+struct EntryFree {
+    void operator()(archive_entry* e) const { archive_entry_free(e); }
+};
+
+// What the library's write callback needs.
+struct Client {
+    Sink* sink = nullptr;
+    pcompress::Stream* stream = nullptr;
+    bool ok = true;
+    std::string error;  // system message of the first failed write
+};
+
+la_ssize_t sink_write(archive*, void* data, const void* buffer, size_t length) {
+    auto* c = static_cast<Client*>(data);
+    errno = 0;
+    const bool good = c->stream ? c->stream->write(buffer, length) : c->sink->write(buffer, length);
+    if (!good) {
+        if (c->ok)
+            c->error = !c->sink->failure().empty() ? c->sink->failure()
+                       : errno != 0               ? std::strerror(errno)
+                                                  : "Schreibfehler";
+        c->ok = false;
+        return -1;
+    }
+    return static_cast<la_ssize_t>(length);
+}
+
+int sink_close(archive*, void*) { return ARCHIVE_OK; }
+
+std::uint64_t xz_bytes_per_thread(int level) {
+    lzma_mt mt{};
+    mt.flags = 0;
+    mt.block_size = 0;
+    mt.timeout = 0;
+    mt.preset = static_cast<std::uint32_t>(level);
+    mt.check = LZMA_CHECK_CRC64;
+    mt.threads = 1;
+    const std::uint64_t one = lzma_stream_encoder_mt_memusage(&mt);
+    mt.threads = 2;
+    const std::uint64_t two = lzma_stream_encoder_mt_memusage(&mt);
+    if (one == UINT64_MAX || two == UINT64_MAX) return one;
+    return two > one ? two - one : one;
+}
+
+int xz_threads(int level, int threads) {
+    return std::min(threads, sysinfo::threads_for(xz_bytes_per_thread(level)));
+}
+
+int zstd_threads(int level, int threads) {
+    const std::uint64_t per_thread = 3 * static_cast<std::uint64_t>(ZSTD_estimateCStreamSize(level));
+    return std::min(threads, sysinfo::threads_for(per_thread));
+}
+
+void fail(Result& r, const char* key, std::string detail) {
+    if (!r.error.empty()) return;
+    r.error = key;
+    r.detail = std::move(detail);
+}
+
+}  // namespace
+
+bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int level, int threads,
+               Progress& progress, Result& result) {
+    std::unique_ptr<archive, WriterFree> w(archive_write_new());
+    if (!w) {
+        fail(result, "err.format", "archive_write_new");
+        return false;
+    }
+    Client client;
+    client.sink = &sink;
+    std::unique_ptr<pcompress::Stream> stream;
+    std::string detail;
+    // Unblocked output: every write reaches the callback as it is (the tar
+    // format pads its own records), and the stream ends right after the
+    // end-of-archive blocks.
+    bool set_up = archive_write_set_format_pax_restricted(w.get()) == ARCHIVE_OK &&
+                  archive_write_set_bytes_per_block(w.get(), 0) == ARCHIVE_OK &&
+                  archive_write_set_bytes_in_last_block(w.get(), 1) == ARCHIVE_OK;
+    if (set_up) {
+        switch (format) {
+            case Format::TarGz:
+            case Format::TarBz2:
+            case Format::TarLz4:
+            case Format::TarZst:
+            case Format::TarXz: {
+                const auto kind = format == Format::TarGz    ? pcompress::Kind::Gzip
+                                  : format == Format::TarBz2 ? pcompress::Kind::Bzip2
+                                  : format == Format::TarLz4 ? pcompress::Kind::Lz4
+                                  : format == Format::TarZst ? pcompress::Kind::Zstd
+                                                             : pcompress::Kind::Xz;
+                int used = threads;
+                if (format == Format::TarZst) used = zstd_threads(level, threads);
+                if (format == Format::TarXz) used = xz_threads(level, threads);
+                result.threads = used;
+                stream = pcompress::open(kind, &sink, level, used, &progress.cancel);
+                client.stream = stream.get();
+                set_up = stream != nullptr;
+                if (!set_up) detail = "Kompressor nicht startbar";
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (set_up)
+        set_up = archive_write_open2(w.get(), &client, nullptr, sink_write, sink_close, nullptr) ==
+                 ARCHIVE_OK;
+    if (!set_up) {
+        fail(result, "err.format", detail.empty() ? err_text(w.get()) : detail);
+        archive_write_fail(w.get());
+        return false;
+    }
+
+    std::unique_ptr<archive, ReaderFree> disk(archive_read_disk_new());
+    if (!disk) {
+        fail(result, "err.write", "archive_read_disk_new");
+        archive_write_fail(w.get());
+        return false;
+    }
+    archive_read_disk_set_standard_lookup(disk.get());
+    archive_read_disk_set_symlink_physical(disk.get());
+    archive_read_disk_set_behavior(disk.get(), kDiskBehaviour);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
+
+    bool failed = false;
+    for (const Item& item : items) {
+        if (progress.cancel.load()) break;
+        progress.name.set(item.name);
+        std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
+        archive_entry_copy_sourcepath(entry.get(), item.src.c_str());
+        archive_entry_copy_pathname(entry.get(), item.src.c_str());
+        if (archive_read_disk_entry_from_file(disk.get(), entry.get(), -1, nullptr) < ARCHIVE_WARN) {
+            // Gone or unreadable since it was found: an archive without it
+            // would report success for data it does not hold.
+            const int code = archive_errno(disk.get());
+            fail(result, "err.read", item.name + ": " + (code > 0 ? std::strerror(code) : err_text(disk.get())));
+            failed = true;
+            break;
+        }
+        archive_entry_set_pathname_utf8(entry.get(), item.name.c_str());
+        archive_entry_set_uid(entry.get(), 0);
+        archive_entry_set_gid(entry.get(), 0);
+        archive_entry_set_uname(entry.get(), nullptr);
+        archive_entry_set_gname(entry.get(), nullptr);
+        const int header = archive_write_header(w.get(), entry.get());
+        if (header == ARCHIVE_FAILED && !item.is_file && !item.is_dir && !item.is_link)
+            continue;  // a socket or the like that tar cannot hold; the archive stays sound
+        if (header < ARCHIVE_WARN) {
+            // A failed write of the output says why in its own words.
+            fail(result, "err.write", !client.ok ? client.error : item.name + ": " + err_text(w.get()));
+            failed = true;
+            break;
+        }
+        const std::int64_t size = archive_entry_size(entry.get());
+        if (archive_entry_filetype(entry.get()) == AE_IFREG && size > 0) {
+            handles::File f(std::fopen(item.src.c_str(), "rb"));
+            if (!f) {
+                // The header is written: without the data the library would
+                // fill the entry with zeros and the archive would look sound.
+                fail(result, "err.read", item.name + ": " + std::strerror(errno));
+                failed = true;
+                break;
+            }
+            // Never more than the header announced: a file that grows while
+            // being packed must not keep the loop busy.
+            std::uint64_t left = static_cast<std::uint64_t>(size);
+            while (left > 0) {
+                if (progress.cancel.load()) break;
+                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
+                const std::size_t n = std::fread(buffer.get(), 1, want, f.get());
+                if (n == 0) {
+                    // A read error, or a file that shrank after its header
+                    // was written: the rest would be zeros in the archive.
+                    if (std::ferror(f.get()))
+                        fail(result, "err.read", item.name + ": " + std::strerror(errno));
+                    else
+                        fail(result, "err.write", item.name + ": Datei waehrend des Packens geschrumpft");
+                    failed = true;
+                    break;
+                }
+                if (archive_write_data(w.get(), buffer.get(), n) < 0) {
+                    fail(result, "err.write", !client.ok ? client.error : item.name + ": " + err_text(w.get()));
+                    failed = true;
+                    break;
+                }
+                left -= n;
+                progress.done.fetch_add(n);
+            }
+            if (failed || progress.cancel.load()) break;
+        }
+        progress.files.fetch_add(1);
+        result.entries += 1;
+    }
+    disk.reset();
+
+    if (progress.cancel.load()) {
+        // A write the cancel broke off is no failure of its own.
+        result.cancelled = true;
+        result.error.clear();
+        result.detail.clear();
+        archive_write_fail(w.get());  // skip the close: nothing more is written
+        return false;
+    }
+    if (failed) {
+        archive_write_fail(w.get());
+        return false;
+    }
+    if (archive_write_close(w.get()) != ARCHIVE_OK) {
+        fail(result, "err.write", client.ok ? err_text(w.get()) : client.error);
+        return false;
+    }
+    w.reset();
+    errno = 0;
+    if (stream && !stream->close()) {
+        const int e = errno;
+        fail(result, "err.write",
+             !client.error.empty()  ? client.error
+             : !sink.failure().empty() ? sink.failure()
+             : e != 0               ? std::string(std::strerror(e))
+                                   : std::string("Komprimieren fehlgeschlagen"));
+        return false;
+    }
+    if (!client.ok) {
+        fail(result, "err.write", client.error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace packer::packing
