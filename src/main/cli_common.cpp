@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "packer/common/errors.h"
 #include "i18n/i18n.h"
 #include "main/cli.h"
 
@@ -25,13 +26,13 @@ extern "C" void on_signal(int number) {
 }  // namespace
 
 std::string failure_line(const packer::Result& r) {
-    std::string line = std::string("Fehler: ") + i18n::T(r.error.empty() ? "err.write" : r.error.c_str());
+    std::string line = std::string("Fehler: ") + i18n::T(r.error.empty() ? packer::err::kWrite : r.error.c_str());
     if (!r.detail.empty() && r.detail != "?") line += " (" + r.detail + ")";
     return line;
 }
 
 std::string skipped_line(const packer::Result& r) {
-    std::string line = "Fehler: " + i18n::fmt("err.skipped", std::to_string(r.skipped));
+    std::string line = "Fehler: " + i18n::fmt(packer::err::kSkipped, std::to_string(r.skipped));
     if (r.skipped_names.empty()) return line;
     std::string names;
     for (const auto& name : r.skipped_names) names += (names.empty() ? "" : ", ") + name;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "packer/common/errors.h"
 #include "packer/formats.h"
 #include "packer/hash.h"
 #include "packer/read/reader.h"
@@ -24,7 +25,7 @@ Result join(const std::vector<std::string>& volumes, Progress* progress) {
     Result r;
     std::string base;
     if (volumes.empty() || !split_parts(volumes.front(), nullptr, &base)) {
-        r.error = "err.open";
+        r.error = err::kOpen;
         return r;
     }
     std::uint64_t total = 0;
@@ -36,7 +37,7 @@ Result join(const std::vector<std::string>& volumes, Progress* progress) {
     std::string message;
     std::unique_ptr<Sink> sink = Sink::open(output, 0, &message);
     if (!sink) {
-        r.error = "err.write";
+        r.error = err::kWrite;
         r.detail = message;
         return r;
     }
@@ -48,7 +49,7 @@ Result join(const std::vector<std::string>& volumes, Progress* progress) {
         handles::File in(std::fopen(v.c_str(), "rb"));
         if (!in) {
             sink->discard();
-            r.error = "err.open";
+            r.error = err::kOpen;
             return r;
         }
         p.name.set(name_of(v));
@@ -70,12 +71,12 @@ Result join(const std::vector<std::string>& volumes, Progress* progress) {
     if (stopped) {
         sink->discard();
         r.cancelled = p.cancel.load();
-        if (!r.cancelled) r.error = unreadable ? "err.open" : "err.write";
+        if (!r.cancelled) r.error = unreadable ? err::kOpen : err::kWrite;
         p.name.clear();
         return r;
     }
     if (!sink->commit(nullptr)) {
-        r.error = "err.write";
+        r.error = err::kWrite;
         p.name.clear();
         return r;
     }

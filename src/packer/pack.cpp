@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "packer/common/errors.h"
 #include "packer/hash.h"
 #include "packer/io/sink_hash.h"
 #include "packer/io/collect.h"
@@ -33,7 +34,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
     NameReset name_reset{progress};
 
     if (!options.password.empty() && options.format != Format::Zip) {
-        r.error = "err.password_format";
+        r.error = err::kPasswordFormat;
         return r;
     }
 
@@ -43,7 +44,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
         while (input.size() > 1 && input.back() == '/') input.pop_back();
         std::string detail;
         if (!packing::collect(input, name_of(input), items, exclude, progress, &detail)) {
-            r.error = "err.read";
+            r.error = err::kRead;
             r.detail = detail;
             return r;
         }
@@ -53,7 +54,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
         return r;
     }
     if (items.empty()) {
-        r.error = "err.nothing";
+        r.error = err::kNothing;
         return r;
     }
 
@@ -65,7 +66,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
     std::string message;
     std::unique_ptr<Sink> sink = Sink::open(output, options.split_bytes, &message);
     if (!sink) {
-        r.error = "err.write";
+        r.error = err::kWrite;
         r.detail = message;
         return r;
     }
@@ -99,7 +100,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
                 r.cancelled = w.cancelled || progress.cancel.load();
                 r.error = w.error;
                 r.detail = w.detail;
-                if (r.error == "err.write" && r.detail.empty()) r.detail = sink->failure();
+                if (r.error == err::kWrite && r.detail.empty()) r.detail = sink->failure();
                 sink->discard();
                 return r;
             }
@@ -108,7 +109,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
         default:
             if (!packing::write_tar(items, *sink, options.format, level, threads, progress, r)) {
                 if (progress.cancel.load()) r.cancelled = true;
-                if (r.error == "err.write" && r.detail.empty()) r.detail = sink->failure();
+                if (r.error == err::kWrite && r.detail.empty()) r.detail = sink->failure();
                 sink->discard();
                 return r;
             }
@@ -123,7 +124,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
         return r;
     }
     if (!sink->commit(&r.parts)) {
-        r.error = "err.write";
+        r.error = err::kWrite;
         r.detail = sink->failure();
         if (r.detail.empty()) r.detail = "Archiv nicht abschliessbar";
         return r;

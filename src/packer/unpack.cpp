@@ -17,6 +17,8 @@
 #include <system_error>
 #include <thread>
 
+#include "packer/common/errors.h"
+#include "packer/common/owners.h"
 #include "packer/formats.h"
 #include "packer/read/reader.h"
 #include "packer/read/feed.h"
@@ -41,12 +43,7 @@ constexpr int kFlagsBeforeAnyLink = kExtractFlags & ~ARCHIVE_EXTRACT_SECURE_SYML
 
 constexpr std::size_t kSkippedNamesKept = 5;
 
-struct WriterFree {
-    void operator()(archive* a) const {
-        if (a) archive_write_free(a);
-    }
-};
-using WriterPtr = std::unique_ptr<archive, WriterFree>;
+using WriterPtr = common::ArchiveWrite;
 
 // `wanted` holds the selection already normalised with norm_entry.
 bool selected(const std::string& name, const std::vector<std::string>& wanted) {
@@ -174,7 +171,7 @@ Step write_entry(const Job& job, const Base& base, EntryFeed& reader, archive* w
         case Room::ThroughLink: skip(r, name, "Pfad fuehrt durch einen symbolischen Link"); return Step::Next;
         case Room::FolderInWay: skip(r, name, "Ordner gleichen Namens vorhanden"); return Step::Next;
         case Room::Failed:
-            r.error = "err.write";
+            r.error = err::kWrite;
             r.detail = name + ": " + std::strerror(err);
             return Step::Stop;
     }
@@ -201,7 +198,7 @@ Step write_entry(const Job& job, const Base& base, EntryFeed& reader, archive* w
         return Step::Next;
     }
     if (h != ARCHIVE_OK) {
-        r.error = "err.write";
+        r.error = err::kWrite;
         r.detail = name + ": " + writer_text(writer);
         return Step::Stop;
     }
@@ -226,12 +223,12 @@ Step write_entry(const Job& job, const Base& base, EntryFeed& reader, archive* w
         if (!has_file) continue;
         if (offset < 0 || (declared >= 0 && static_cast<std::uint64_t>(offset) + size >
                                                 static_cast<std::uint64_t>(declared))) {
-            r.error = "err.damaged";
+            r.error = err::kDamaged;
             r.detail = name + ": Daten reichen ueber die angegebene Groesse hinaus";
             return Step::Stop;
         }
         if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
-            r.error = "err.write";
+            r.error = err::kWrite;
             r.detail = name + ": " + writer_text(writer);
             return Step::Stop;
         }
@@ -242,7 +239,7 @@ Step write_entry(const Job& job, const Base& base, EntryFeed& reader, archive* w
         }
     }
     if (archive_write_finish_entry(writer) != ARCHIVE_OK) {
-        r.error = "err.write";
+        r.error = err::kWrite;
         r.detail = name + ": " + writer_text(writer);
         return Step::Stop;
     }
@@ -320,7 +317,7 @@ Result run(const Job& job) {
     RoomCache room;
     base.room = &room;
     if (own_folder ? ::fchdir(base.fd) != 0 : !resolved_prefix(base.fd, &base.prefix)) {
-        r.error = "err.write";
+        r.error = err::kWrite;
         r.detail = landing.part_name + ": " + std::strerror(errno);
         abandon(landing);
         return r;
@@ -331,7 +328,7 @@ Result run(const Job& job) {
     const int flags = own_folder ? kFlagsBeforeAnyLink : kFlagsBeforeAnyLink & ~ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
     if (!writer || archive_write_disk_set_options(writer.get(), flags) != ARCHIVE_OK ||
         archive_write_disk_set_standard_lookup(writer.get()) != ARCHIVE_OK) {
-        r.error = "err.write";
+        r.error = err::kWrite;
         r.detail = job.target + ": " + (writer ? writer_text(writer.get()) : std::strerror(ENOMEM));
         writer.reset();
         abandon(landing);
@@ -342,13 +339,13 @@ Result run(const Job& job) {
     opened.reader.reset();
     // Closing applies the folders' deferred permissions and times.
     if (ok && archive_write_close(writer.get()) != ARCHIVE_OK) {
-        r.error = "err.write";
+        r.error = err::kWrite;
         r.detail = job.target + ": " + writer_text(writer.get());
         ok = false;
     }
     writer.reset();
     if (ok && !land(landing, &r.detail)) {
-        r.error = "err.write";
+        r.error = err::kWrite;
         ok = false;
     }
     if (!ok) {
@@ -378,7 +375,7 @@ Result unpack(const std::string& archive_path, const std::string& target, const 
     } catch (const std::system_error& e) {
         r = Result();
         r.path = target;
-        r.error = "err.write";
+        r.error = err::kWrite;
         r.detail = e.what();
     }
     p.name.clear();

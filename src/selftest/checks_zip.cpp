@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "packer/common/errors.h"
 #include "packer/pack.h"
 #include "packer/unpack.h"
 #include "selftest/check.h"
@@ -49,13 +50,13 @@ void run_zip_aes_checks(const std::string& scratch, const std::string& source) {
     check(!present(bad) && !present(bad + ".part"), "ZIP-AES falsches Passwort: nichts liegen geblieben");
 
     const packer::Result none = packer::unpack(zip, scratch + "/geheim_ohne", "", nullptr, nullptr);
-    check(!none.ok && none.error == "err.password", "ZIP-AES ohne Passwort: err.password");
+    check(!none.ok && none.error == packer::err::kPassword, "ZIP-AES ohne Passwort: err.password");
 
     packer::PackOptions seven;
     seven.format = packer::Format::SevenZ;
     seven.password = kPassword;
     const packer::Result refused = packer::pack({source}, scratch + "/x.7z", seven, nullptr);
-    check(!refused.ok && refused.error == "err.password_format", "Passwort nur bei ZIP");
+    check(!refused.ok && refused.error == packer::err::kPasswordFormat, "Passwort nur bei ZIP");
 }
 
 }  // namespace selftest

@@ -7,12 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "packer/common/owners.h"
+
 namespace packer::digest {
 
-struct Free {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using Handle = std::unique_ptr<EVP_MD_CTX, Free>;
+using Handle = common::MdCtx;
 
 // A digest of kind `md` ready for its first bytes; null when OpenSSL refuses.
 Handle start(const EVP_MD* md);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "packer/common/errors.h"
 #include "packer/extract/tree.h"
 
 namespace packer {
@@ -22,7 +23,7 @@ constexpr const char* kInsideName = ".hoppelkiste";
 std::string sys(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
 bool fail(std::string* error, std::string* detail, std::string text) {
-    *error = "err.write";
+    *error = err::kWrite;
     *detail = std::move(text);
     return false;
 }

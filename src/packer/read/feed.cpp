@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "packer/common/errors.h"
 #include "packer/read/reader.h"
 
 namespace packer {
@@ -100,7 +101,7 @@ void EntryFeed::run() {
         if (!head.entry) {
             Event e;
             e.kind = Kind::Failure;
-            e.text = "err.write";
+            e.text = err::kWrite;
             e.detail = "archive_entry_clone";
             push(std::move(e));
             return;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "packer/common/errors.h"
 #include "packer/tar/decode.h"
 #include "packer/tar/decode_ahead.h"
 #include "packer/sevenz/coders_read.h"
@@ -162,10 +163,6 @@ struct ReaderOpen {
     }
 };
 
-void ReaderFree::operator()(archive* a) const {
-    if (a) archive_read_free(a);
-}
-
 Reader::~Reader() {
     if (a_) archive_read_free(a_);
 }
@@ -197,7 +194,7 @@ int Reader::failed() {
     if (!own_key_.empty()) return ARCHIVE_FATAL;
     // Our own input failed: a damaged compressed stream or a read error.
     if (!in_->error.empty()) {
-        own_failure(in_->error_key.empty() ? "err.damaged" : in_->error_key.c_str(), in_->error);
+        own_failure(in_->error_key.empty() ? err::kDamaged : in_->error_key.c_str(), in_->error);
         return ARCHIVE_FATAL;
     }
     const std::string text = err_text(a_);
@@ -213,7 +210,7 @@ int Reader::failed() {
             std::vector<std::vector<std::uint64_t>> folders;
             if (sevenz_folders(in_->volumes, &folders)) {
                 detail = sevenz_unreadable(folders);
-                if (!detail.empty()) own_failure("err.method", detail);
+                if (!detail.empty()) own_failure(err::kMethod, detail);
             }
             // Decrypted with a wrong key the data fail to decompress or to
             // match their checksum. Once the encrypted header or one
@@ -223,7 +220,7 @@ int Reader::failed() {
             // (not on data, which a link entry's header also reads) is damage.
             if (own_key_.empty() && in_->sevenz && in_->sevenz_password &&
                 (in_->sevenz_in_data || in_->sevenz->encrypted_reads() != in_->sevenz_reads_before))
-                own_failure(in_->sevenz_verified ? "err.damaged" : "err.password_wrong", text);
+                own_failure(in_->sevenz_verified ? err::kDamaged : err::kPasswordWrong, text);
             break;
         }
         case ARCHIVE_FORMAT_ZIP:  // the guard sets its own key where it knows better
@@ -232,7 +229,7 @@ int Reader::failed() {
             // data, not (one in 65536) a wrong password. A wrong password
             // itself fails that check ("Incorrect passphrase"), a missing one
             // is "Passphrase required".
-            if (zip_->aes_entry() && text.find("assphrase") == std::string::npos) own_failure("err.damaged", text);
+            if (zip_->aes_entry() && text.find("assphrase") == std::string::npos) own_failure(err::kDamaged, text);
             break;
         default: break;
     }
@@ -251,7 +248,7 @@ int Reader::at_end() {
         // An empty ZIP is a bare end record; one that starts with an entry
         // but lists none has lost its directory.
         if (entries_ == 0 && format == ARCHIVE_FORMAT_ZIP && looks_like_zip_or_7z(in.head.data(), in.head.size())) {
-            own_failure("err.damaged", "ZIP: Eintraege ohne zentrales Verzeichnis");
+            own_failure(err::kDamaged, "ZIP: Eintraege ohne zentrales Verzeichnis");
             return ARCHIVE_FATAL;
         }
         return ARCHIVE_EOF;
@@ -261,7 +258,7 @@ int Reader::at_end() {
             const unsigned char* got = nullptr;
             const long long n = in.decoder->next(&got);
             if (n < 0) {
-                own_failure("err.damaged", in.decoder->message());
+                own_failure(err::kDamaged, in.decoder->message());
                 return ARCHIVE_FATAL;
             }
             if (n == 0) in.ended = true;
@@ -271,12 +268,12 @@ int Reader::at_end() {
         bool read_error = false;
         in.nonzero = volumes_nonzero(in.volumes, in.block, &read_error);
         if (read_error) {
-            own_failure("err.damaged", std::strerror(errno));
+            own_failure(err::kDamaged, std::strerror(errno));
             return ARCHIVE_FATAL;
         }
     }
     if (entries_ == 0 && in.nonzero) {
-        own_failure("err.unsupported", sniff(in.head.data(), in.head.size()));
+        own_failure(err::kUnsupported, sniff(in.head.data(), in.head.size()));
         return ARCHIVE_FATAL;
     }
     return ARCHIVE_EOF;
@@ -329,7 +326,7 @@ int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offs
         if (!expect_.check) return d;
         const std::uint64_t end = static_cast<std::uint64_t>(std::max<la_int64_t>(at, 0)) + *size;
         if (end > expect_.size) {
-            own_failure("err.damaged", entry_path(expect_.entry) + ": Daten laenger als angegeben");
+            own_failure(err::kDamaged, entry_path(expect_.entry) + ": Daten laenger als angegeben");
             return ARCHIVE_FATAL;
         }
         expect_.end = std::max(expect_.end, end);
@@ -337,7 +334,7 @@ int Reader::data_block(const void** block, std::size_t* size, std::int64_t* offs
     }
     if (d == ARCHIVE_EOF) {
         if (expect_.check && expect_.end < expect_.size) {
-            own_failure("err.damaged", entry_path(expect_.entry) + ": Daten kuerzer als angegeben");
+            own_failure(err::kDamaged, entry_path(expect_.entry) + ": Daten kuerzer als angegeben");
             return ARCHIVE_FATAL;
         }
         if (expect_.check && expect_.size > 0) in_->sevenz_verified = true;
@@ -355,8 +352,8 @@ int Reader::skip_data() {
 
 std::string Reader::failure_key(bool encrypted, bool password) const {
     if (!own_key_.empty()) return own_key_;
-    if (encrypted) return password ? "err.password_wrong" : "err.password";
-    return "err.damaged";
+    if (encrypted) return password ? err::kPasswordWrong : err::kPassword;
+    return err::kDamaged;
 }
 
 bool Reader::sevenz_encrypted() const { return in_ && in_->sevenz && in_->sevenz->encrypted(); }
@@ -396,7 +393,7 @@ void refused(const ReaderInput& in, archive* a, Opened* out) {
     const unsigned char* head = in.head.data();
     const std::size_t n = in.head.size();
     if (!in.error.empty()) {
-        out->error = in.decoder ? "err.damaged" : "err.open";
+        out->error = in.decoder ? err::kDamaged : err::kOpen;
         out->detail = in.error;
         return;
     }
@@ -405,26 +402,26 @@ void refused(const ReaderInput& in, archive* a, Opened* out) {
         // damage, and so is damage further on in the stream, which can
         // garble what looks like the start.
         if (looks_like_tar(head, n)) {
-            out->error = "err.damaged";
+            out->error = err::kDamaged;
             out->detail = err_text(a);
             return;
         }
         std::string damage;
         if (stream_damage(in, &damage)) {
-            out->error = "err.damaged";
+            out->error = err::kDamaged;
             out->detail = damage;
             return;
         }
-        out->error = "err.unsupported";
+        out->error = err::kUnsupported;
         out->detail = sniff(head, n);
         return;
     }
     if (looks_like_zip_or_7z(head, n) || looks_like_tar(head, n) || has_zip_end(in.volumes)) {
-        out->error = "err.damaged";
+        out->error = err::kDamaged;
         out->detail = err_text(a);
         return;
     }
-    out->error = "err.unsupported";
+    out->error = err::kUnsupported;
     out->detail = sniff(head, n);
 }
 
@@ -434,14 +431,14 @@ bool start_decoding(ReaderInput& in, Opened* out) {
     auto source = std::make_unique<Source>(in.volumes);
     auto decoder = make_decoder(in.packing, *source, &out->detail);
     if (!decoder) {
-        out->error = "err.open";
+        out->error = err::kOpen;
         return false;
     }
     in.decoder = std::make_unique<DecodeAhead>(std::move(source), std::move(decoder));
     const unsigned char* got = nullptr;
     const long long n = in.decoder->next(&got);
     if (n < 0) {
-        out->error = "err.damaged";
+        out->error = err::kDamaged;
         out->detail = in.decoder->message();
         return false;
     }
@@ -451,7 +448,7 @@ bool start_decoding(ReaderInput& in, Opened* out) {
     in.head.assign(got, got + std::min(in.pending, kSniffBytes));
     // One layer only: compressed data inside is not a tar.
     if (detect_packing(in.head.data(), in.head.size()) != Packing::None) {
-        out->error = "err.unsupported";
+        out->error = err::kUnsupported;
         out->detail = "komprimierte Daten in komprimierten Daten";
         return false;
     }
@@ -481,7 +478,7 @@ Opened open_reader(const std::string& path, const std::string& password) {
     auto in = std::make_unique<ReaderInput>();
     if (!in->volumes.open(parts, &out.detail)) {
         for (const auto& p : parts) out.total += size_on_disk(p);
-        out.error = "err.open";
+        out.error = err::kOpen;
         return out;
     }
     out.total = in->volumes.size();
@@ -489,7 +486,7 @@ Opened open_reader(const std::string& path, const std::string& password) {
     in->head.resize(kSniffBytes);
     const long long got = in->volumes.read_at(0, in->head.data(), in->head.size());
     if (got < 0) {
-        out.error = "err.open";
+        out.error = err::kOpen;
         out.detail = parts.front() + ": " + std::strerror(errno);
         return out;
     }
@@ -500,7 +497,7 @@ Opened open_reader(const std::string& path, const std::string& password) {
 
     archive* a = archive_read_new();
     if (!a) {
-        out.error = "err.open";
+        out.error = err::kOpen;
         out.detail = std::strerror(ENOMEM);
         return out;
     }
@@ -543,14 +540,6 @@ std::string entry_path(archive_entry* e) {
     if (const char* u = archive_entry_pathname_utf8(e)) return u;
     if (const char* raw = archive_entry_pathname(e)) return raw;
     return "";
-}
-
-std::string err_text(archive* a) {
-    const char* s = a ? archive_error_string(a) : nullptr;
-    std::string text = s ? s : "";
-    // Some of the library's messages end in a line break.
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text.empty() ? "?" : text;
 }
 
 }  // namespace packer

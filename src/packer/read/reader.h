@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "packer/common/owners.h"
+
 struct archive;
 struct archive_entry;
 
@@ -18,10 +20,8 @@ class Guard;  // our own checks of ZIP archives (zip_guard.h)
 }
 
 // Owner of any library read handle (also the disk reader of packing).
-struct ReaderFree {
-    void operator()(archive* a) const;
-};
-using ReaderPtr = std::unique_ptr<archive, ReaderFree>;
+using ReaderFree = common::ArchiveReadFree;
+using ReaderPtr = common::ArchiveRead;
 
 // An archive opened for reading. The library reads from our own input: the
 // volumes of a split set joined into one seekable range.
@@ -103,8 +103,5 @@ std::uint64_t size_on_disk(const std::string& path);
 
 // An entry's path: its UTF-8 form, else the raw one, else "".
 std::string entry_path(archive_entry* e);
-
-// The library's current error text, or "?".
-std::string err_text(archive* a);
 
 }  // namespace packer

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "packer/common/owners.h"
+
 namespace packer::sevenz_aes {
 
 namespace {
@@ -12,12 +14,8 @@ namespace {
 constexpr unsigned kMaxCycles = 24;  // more than 7-Zip accepts is hostile
 constexpr unsigned kNoHash = 0x3F;   // key = salt and password, zero-padded
 
-struct MdFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-struct CipherFree {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
+using common::CipherFree;
+using common::MdFree;
 
 // UTF-8 to UTF-16LE; false on invalid input.
 bool utf16le(const std::string& s, std::string* out) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "packer/sevenz/header_read.h"
+#include "packer/common/lzma_handle.h"
 #include "packer/io/volumes.h"
 #include "packer/sevenz/ids.h"
 
@@ -170,7 +171,8 @@ bool decode_header(const VolumeSet& volumes, const Streams& s, std::vector<unsig
     if (lzma_properties_decode(&filters[0], nullptr, reinterpret_cast<const std::uint8_t*>(coder.props.data()),
                                coder.props.size()) != LZMA_OK)
         return false;
-    lzma_stream z = LZMA_STREAM_INIT;
+    lzmah::Stream owned;
+    lzma_stream& z = owned.strm;
     const bool started = lzma_raw_decoder(&z, filters) == LZMA_OK;
     free(filters[0].options);
     if (!started) return false;
@@ -181,7 +183,6 @@ bool decode_header(const VolumeSet& volumes, const Streams& s, std::vector<unsig
     z.avail_out = out->size();
     const lzma_ret rc = lzma_code(&z, LZMA_FINISH);
     const bool whole = z.avail_out == 0 && (rc == LZMA_OK || rc == LZMA_STREAM_END || rc == LZMA_BUF_ERROR);
-    lzma_end(&z);
     return whole;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "packer/common/errors.h"
+
 namespace packer {
 
 namespace {
@@ -81,21 +83,21 @@ std::string sevenz_method_name(unsigned long id) {
 
 bool sevenz_failure(const std::string& text, std::string* key, std::string* detail) {
     if (text.find("encrypted") != std::string::npos) {
-        *key = "err.7z_encrypted";
+        *key = err::kSevenZEncrypted;
         *detail = text;
         return true;
     }
     unsigned long id = 0;
     std::size_t end = 0;
     if (hex_after(text, "Unknown codec ID: ", &id, &end) || hex_after(text, "Unexpected codec ID: ", &id, &end)) {
-        *key = id == 0x06F10701 ? "err.7z_encrypted" : "err.method";
+        *key = id == 0x06F10701 ? err::kSevenZEncrypted : err::kMethod;
         *detail = "7z-Methode " + named(id);
         return true;
     }
     if (hex_after(text, "Unsupported filter ", &id, &end)) {
         unsigned long coder = 0;
         std::size_t ignored = 0;
-        *key = "err.method";
+        *key = err::kMethod;
         *detail = "7z-Filter " + named(id);
         if (hex_after(text.substr(end), " for ", &coder, &ignored)) *detail += " mit " + named(coder);
         return true;

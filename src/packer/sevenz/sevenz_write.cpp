@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "packer/common/errors.h"
 #include "packer/common/handles.h"
 #include "packer/io/input_file.h"
 #include "packer/common/pool.h"
@@ -269,7 +270,7 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
 
     Settings settings;
     if (!settings_for(level, &settings)) {
-        r.error = "err.format";
+        r.error = packer::err::kFormat;
         r.detail = "LZMA2-Voreinstellung " + std::to_string(level) + " abgelehnt";
         return r;
     }
@@ -280,7 +281,7 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
         encoder_memory = std::max(encoder_memory, lzma_raw_encoder_memusage(filters));
     }
     if (encoder_memory == UINT64_MAX) {
-        r.error = "err.format";
+        r.error = packer::err::kFormat;
         r.detail = "LZMA2-Einstellungen abgelehnt";
         return r;
     }
@@ -324,7 +325,7 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
         return r;
     }
     if (!w.ok()) {
-        r.error = w.input_error().empty() ? "err.write" : "err.read";
+        r.error = w.input_error().empty() ? packer::err::kWrite : packer::err::kRead;
         if (w.encode_failed()) r.detail = "LZMA2-Kompression fehlgeschlagen";
         if (!w.input_error().empty()) r.detail = w.input_error();
         return r;
@@ -334,12 +335,12 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
     Bytes head;
     std::uint64_t head_offset = 0;
     if (!write_header(sink, plain, settings.other, w.packed(), &head, &head_offset)) {
-        r.error = "err.write";
+        r.error = packer::err::kWrite;
         return r;
     }
     const auto final_start = start_header(head_offset, head);
     if (!sink.patch(0, final_start.data(), final_start.size())) {
-        r.error = "err.write";
+        r.error = packer::err::kWrite;
         return r;
     }
     r.ok = true;

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "packer/common/errors.h"
 #include "packer/sevenz/header_read.h"
+#include "packer/common/lzma_handle.h"
 #include "packer/io/volumes.h"
 #include "packer/common/pool.h"
 #include "packer/sevenz/header_write.h"
@@ -73,10 +75,10 @@ struct Failure {
 // archive asking for too many keys we do not read.
 void key_failure(const sevenz_aes::Keys& keys, Failure* fail) {
     if (keys.too_many()) {
-        fail->key = "err.7z_encrypted";
+        fail->key = err::kSevenZEncrypted;
         fail->detail = "7z: zu viele verschiedene Schluessel";
     } else {
-        fail->key = "err.password_wrong";
+        fail->key = err::kPasswordWrong;
         fail->detail = "7z: kein Schluessel aus diesem Passwort";
     }
 }
@@ -96,7 +98,7 @@ bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys,
     std::uint64_t size = 0;
     if (s.folders.size() != 1 || s.pack_sizes.size() != 1 || s.folders[0].coders.size() != 1 ||
         !s.folders[0].final_size(&size) || size == 0 || size > kMaxHeader || s.pack_sizes[0] > kMaxHeader)
-        return refuse("err.7z_encrypted", "7z: verschluesselter Kopf in unbekannter Form");
+        return refuse(err::kSevenZEncrypted, "7z: verschluesselter Kopf in unbekannter Form");
     const sevenz_header::Folder& f = s.folders[0];
     const sevenz_header::PackPlan& plan = s.plans[0];
     const std::uint64_t id = f.coders[0].id_value();
@@ -105,11 +107,11 @@ bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys,
                               {LZMA_VLI_UNKNOWN, nullptr}};
     if (id == 0) {
         if ((sealed ? plan.plain : s.pack_sizes[0]) != size)
-            return refuse("err.7z_encrypted", "7z: verschluesselter Kopf in unbekannter Form");
+            return refuse(err::kSevenZEncrypted, "7z: verschluesselter Kopf in unbekannter Form");
     } else if ((id != 0x21 && id != 0x030101) ||
                lzma_properties_decode(&filters[0], nullptr, reinterpret_cast<const std::uint8_t*>(props.data()),
                                       props.size()) != LZMA_OK) {
-        return refuse("err.7z_encrypted", "7z: verschluesselter Kopf in unbekannter Form");
+        return refuse(err::kSevenZEncrypted, "7z: verschluesselter Kopf in unbekannter Form");
     }
     std::unique_ptr<void, decltype(&free)> options(filters[0].options, &free);
 
@@ -119,9 +121,9 @@ bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys,
         in.resize(static_cast<std::size_t>(s.pack_sizes[0]));
         if (!read_full(v, at[0], in.data(), in.size())) at.clear();
     }
-    if (at.empty()) return refuse("err.damaged", "7z: verschluesselter Kopf fehlt");
+    if (at.empty()) return refuse(err::kDamaged, "7z: verschluesselter Kopf fehlt");
     if (sealed) {
-        if (!keys.has_password()) return refuse("err.password", "7z: verschluesselter Kopf");
+        if (!keys.has_password()) return refuse(err::kPassword, "7z: verschluesselter Kopf");
         sevenz_aes::Key key;
         const std::size_t whole = static_cast<std::size_t>((plan.plain + 15) / 16 * 16);
         if (!keys.get(plan.props, &key) || !sevenz_aes::decrypt(key, plan.props.iv.data(), in.data(), in.data(), whole)) {
@@ -133,7 +135,8 @@ bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys,
     if (id == 0) {
         out->assign(in.begin(), in.end());
     } else {
-        lzma_stream z = LZMA_STREAM_INIT;
+        lzmah::Stream owned;
+        lzma_stream& z = owned.strm;
         if (lzma_raw_decoder(&z, filters) != LZMA_OK) return false;
         out->assign(static_cast<std::size_t>(size), '\0');
         z.next_in = in.data();
@@ -142,7 +145,6 @@ bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys,
         z.avail_out = out->size();
         const lzma_ret rc = lzma_code(&z, LZMA_FINISH);
         const bool whole = z.avail_out == 0 && (rc == LZMA_OK || rc == LZMA_STREAM_END || rc == LZMA_BUF_ERROR);
-        lzma_end(&z);
         if (!whole) return false;
     }
     return !f.has_crc || crc_of(out->data(), out->size()) == f.crc;
@@ -282,7 +284,7 @@ Outcome open(const VolumeSet& volumes, const std::string& password, std::unique_
             if (!sealed) return Outcome::Untouched;
             // Past the key, a header that does not decode to its checksum
             // means the key is wrong.
-            *key = "err.password_wrong";
+            *key = err::kPasswordWrong;
             *detail = "7z: Kopf passt nicht zum Passwort";
             return Outcome::Failed;
         }
@@ -299,7 +301,7 @@ Outcome open(const VolumeSet& volumes, const std::string& password, std::unique_
             return Outcome::Failed;
         }
         if (!sealed) return Outcome::Untouched;
-        *key = "err.7z_encrypted";
+        *key = err::kSevenZEncrypted;
         *detail = "7z: Aufbau des verschluesselten Archivs nicht lesbar";
         return Outcome::Failed;
     }
@@ -340,7 +342,7 @@ long long View::read_at(std::uint64_t pos, std::size_t n, const unsigned char** 
             return read_encrypted(s, at, take, data, key, error);
         case Segment::Decoded: return read_decoded(s, at, take, data, key, error);
     }
-    *key = "err.damaged";
+    *key = err::kDamaged;
     *error = errno ? std::strerror(errno) : "7z: Daten fehlen";
     return -1;
 }
@@ -365,7 +367,7 @@ long long View::read_decoded(const Segment& s, std::uint64_t at, std::size_t n, 
     if (got > 0) return got;
     // The walker made sure the stream holds all of the segment: an early
     // end is damage as well.
-    *key = "err.damaged";
+    *key = err::kDamaged;
     if (got == 0) *error = "7z: LZMA2-Daten zu kurz";
     return -1;
 }
@@ -389,7 +391,7 @@ std::uint64_t View::real_offset(std::uint64_t pos) const {
 long long View::read_encrypted(const Segment& s, std::uint64_t at, std::size_t n, const unsigned char** data,
                                std::string* key, std::string* error) {
     if (!s.keyed) {
-        *key = "err.password";
+        *key = err::kPassword;
         *error = "7z: verschluesselte Daten";
         return -1;
     }
@@ -405,13 +407,13 @@ long long View::read_encrypted(const Segment& s, std::uint64_t at, std::size_t n
     const std::uint64_t from = s.real + (first - (chained ? 1 : 0)) * 16;
     const std::size_t span = blocks * 16 + (chained ? 16 : 0);
     if (!read_full(volumes_, from, cipher, span)) {
-        *key = "err.damaged";
+        *key = err::kDamaged;
         *error = "7z: verschluesselte Daten fehlen";
         return -1;
     }
     const unsigned char* iv = chained ? cipher : s.iv.data();
     if (!sevenz_aes::decrypt(s.key, iv, cipher + (chained ? 16 : 0), plain, blocks * 16)) {
-        *key = "err.damaged";
+        *key = err::kDamaged;
         *error = "7z: Entschluesselung";
         return -1;
     }

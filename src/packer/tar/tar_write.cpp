@@ -15,8 +15,9 @@
 #include <cstring>
 #include <memory>
 
+#include "packer/common/errors.h"
 #include "packer/tar/tar_write.h"
-#include "packer/read/reader.h"
+#include "packer/common/owners.h"
 #include "packer/common/handles.h"
 #include "packer/tar/pstream.h"
 #include "packer/io/sink.h"
@@ -31,12 +32,6 @@ constexpr std::size_t kBlock = 1024 * 1024;
 constexpr int kDiskBehaviour = ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL |
                                ARCHIVE_READDISK_NO_FFLAGS | ARCHIVE_READDISK_NO_SPARSE;
 
-struct WriterFree {
-    void operator()(archive* a) const { archive_write_free(a); }
-};
-struct EntryFree {
-    void operator()(archive_entry* e) const { archive_entry_free(e); }
-};
 
 // What the library's write callback needs.
 struct Client {
@@ -97,9 +92,9 @@ void fail(Result& r, const char* key, std::string detail) {
 
 bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int level, int threads,
                Progress& progress, Result& result) {
-    std::unique_ptr<archive, WriterFree> w(archive_write_new());
+    common::ArchiveWrite w(archive_write_new());
     if (!w) {
-        fail(result, "err.format", "archive_write_new");
+        fail(result, err::kFormat, "archive_write_new");
         return false;
     }
     Client client;
@@ -142,14 +137,14 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
         set_up = archive_write_open2(w.get(), &client, nullptr, sink_write, sink_close, nullptr) ==
                  ARCHIVE_OK;
     if (!set_up) {
-        fail(result, "err.format", detail.empty() ? err_text(w.get()) : detail);
+        fail(result, err::kFormat, detail.empty() ? err_text(w.get()) : detail);
         archive_write_fail(w.get());
         return false;
     }
 
-    std::unique_ptr<archive, ReaderFree> disk(archive_read_disk_new());
+    common::ArchiveRead disk(archive_read_disk_new());
     if (!disk) {
-        fail(result, "err.write", "archive_read_disk_new");
+        fail(result, err::kWrite, "archive_read_disk_new");
         archive_write_fail(w.get());
         return false;
     }
@@ -162,14 +157,14 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
     for (const Item& item : items) {
         if (progress.cancel.load()) break;
         progress.name.set(item.name);
-        std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
+        common::ArchiveEntry entry(archive_entry_new());
         archive_entry_copy_sourcepath(entry.get(), item.src.c_str());
         archive_entry_copy_pathname(entry.get(), item.src.c_str());
         if (archive_read_disk_entry_from_file(disk.get(), entry.get(), -1, nullptr) < ARCHIVE_WARN) {
             // Gone or unreadable since it was found: an archive without it
             // would report success for data it does not hold.
             const int code = archive_errno(disk.get());
-            fail(result, "err.read", item.name + ": " + (code > 0 ? std::strerror(code) : err_text(disk.get())));
+            fail(result, err::kRead, item.name + ": " + (code > 0 ? std::strerror(code) : err_text(disk.get())));
             failed = true;
             break;
         }
@@ -183,7 +178,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
             continue;  // a socket or the like that tar cannot hold; the archive stays sound
         if (header < ARCHIVE_WARN) {
             // A failed write of the output says why in its own words.
-            fail(result, "err.write", !client.ok ? client.error : item.name + ": " + err_text(w.get()));
+            fail(result, err::kWrite, !client.ok ? client.error : item.name + ": " + err_text(w.get()));
             failed = true;
             break;
         }
@@ -193,7 +188,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
             if (!f) {
                 // The header is written: without the data the library would
                 // fill the entry with zeros and the archive would look sound.
-                fail(result, "err.read", item.name + ": " + std::strerror(errno));
+                fail(result, err::kRead, item.name + ": " + std::strerror(errno));
                 failed = true;
                 break;
             }
@@ -208,14 +203,14 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
                     // A read error, or a file that shrank after its header
                     // was written: the rest would be zeros in the archive.
                     if (std::ferror(f.get()))
-                        fail(result, "err.read", item.name + ": " + std::strerror(errno));
+                        fail(result, err::kRead, item.name + ": " + std::strerror(errno));
                     else
-                        fail(result, "err.write", item.name + ": Datei waehrend des Packens geschrumpft");
+                        fail(result, err::kWrite, item.name + ": Datei waehrend des Packens geschrumpft");
                     failed = true;
                     break;
                 }
                 if (archive_write_data(w.get(), buffer.get(), n) < 0) {
-                    fail(result, "err.write", !client.ok ? client.error : item.name + ": " + err_text(w.get()));
+                    fail(result, err::kWrite, !client.ok ? client.error : item.name + ": " + err_text(w.get()));
                     failed = true;
                     break;
                 }
@@ -242,14 +237,14 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
         return false;
     }
     if (archive_write_close(w.get()) != ARCHIVE_OK) {
-        fail(result, "err.write", client.ok ? err_text(w.get()) : client.error);
+        fail(result, err::kWrite, client.ok ? err_text(w.get()) : client.error);
         return false;
     }
     w.reset();
     errno = 0;
     if (stream && !stream->close()) {
         const int e = errno;
-        fail(result, "err.write",
+        fail(result, err::kWrite,
              !client.error.empty()  ? client.error
              : !sink.failure().empty() ? sink.failure()
              : e != 0               ? std::string(std::strerror(e))
@@ -257,7 +252,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
         return false;
     }
     if (!client.ok) {
-        fail(result, "err.write", client.error);
+        fail(result, err::kWrite, client.error);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "packer/common/errors.h"
 #include "packer/io/volumes.h"
 #include "packer/zip/winzip_aes.h"
 
@@ -79,32 +80,32 @@ SmallData read_small(const VolumeSet& volumes, const DirEntry& entry, const Loca
     const std::string& name = entry.name;
     // Room for the encryption overhead beside the data itself.
     if (entry.compressed > limit + 64 || entry.uncompressed > limit)
-        return fail("err.damaged", name + ": Eintrag zu gross");
+        return fail(err::kDamaged, name + ": Eintrag zu gross");
     std::string raw;
     if (!read_exact(volumes, local.data_offset, static_cast<std::size_t>(entry.compressed), &raw))
-        return fail("err.damaged", name + ": Daten abgeschnitten");
+        return fail(err::kDamaged, name + ": Daten abgeschnitten");
 
     // Behind a password check that passed by chance (one in 256 for
     // ZipCrypto, one in 65536 for AES) a wrong password looks like damage;
     // as for files, encrypted data that does not check out counts as a
     // wrong password.
-    const std::string bad = entry.encrypted() ? "err.password_wrong" : "err.damaged";
+    const std::string bad = entry.encrypted() ? err::kPasswordWrong : err::kDamaged;
     std::string body;
     bool crc_checked = true;
     if (entry.encrypted()) {
-        if (password.empty()) return fail("err.password", name + ": verschluesselt");
+        if (password.empty()) return fail(err::kPassword, name + ": verschluesselt");
         if (entry.method == kMethodAes) {
             const int strength = entry.aes.strength;
             if (!entry.aes.present || strength < 1 || strength > 3)
-                return fail("err.method", name + ": " + unreadable_method(entry));
+                return fail(err::kMethod, name + ": " + unreadable_method(entry));
             const std::size_t salt = 4 * static_cast<std::size_t>(strength + 1);
-            if (raw.size() < salt + 2 + kAuthCode) return fail("err.damaged", name + ": Daten abgeschnitten");
+            if (raw.size() < salt + 2 + kAuthCode) return fail(err::kDamaged, name + ": Daten abgeschnitten");
             zipw::detail::Aes aes;
             std::memcpy(aes.salt, raw.data(), salt);
             if (!zipw::detail::derive_keys(aes, password, strength))
-                return fail("err.damaged", name + ": Schluessel nicht ableitbar");
+                return fail(err::kDamaged, name + ": Schluessel nicht ableitbar");
             if (std::memcmp(aes.verifier, raw.data() + salt, 2) != 0)
-                return fail("err.password_wrong", name + ": Passwort passt nicht");
+                return fail(err::kPasswordWrong, name + ": Passwort passt nicht");
             body = raw.substr(salt + 2, raw.size() - salt - 2 - kAuthCode);
             unsigned char code[kAuthCode];
             if (!zipw::detail::decrypt(aes, ubytes(body), body.size()) || !zipw::detail::auth_code(aes, code) ||
@@ -113,7 +114,7 @@ SmallData read_small(const VolumeSet& volumes, const DirEntry& entry, const Loca
             // AE-2 leaves the CRC out; the authentication code covers the data.
             crc_checked = entry.aes.version != 2;
         } else {
-            if (raw.size() < kCryptHeader) return fail("err.damaged", name + ": Daten abgeschnitten");
+            if (raw.size() < kCryptHeader) return fail(err::kDamaged, name + ": Daten abgeschnitten");
             ZipCrypto crypt(password);
             crypt.decrypt(ubytes(raw), raw.size());
             // The last header byte repeats the CRC's high byte, or the
@@ -121,7 +122,7 @@ SmallData read_small(const VolumeSet& volumes, const DirEntry& entry, const Loca
             const unsigned char check = (entry.flags & kFlagDescriptor) ? static_cast<unsigned char>(entry.dos_time >> 8)
                                                                          : static_cast<unsigned char>(entry.crc >> 24);
             if (static_cast<unsigned char>(raw[kCryptHeader - 1]) != check)
-                return fail("err.password_wrong", name + ": Passwort passt nicht");
+                return fail(err::kPasswordWrong, name + ": Passwort passt nicht");
             body = raw.substr(kCryptHeader);
         }
     } else {
@@ -135,7 +136,7 @@ SmallData read_small(const VolumeSet& volumes, const DirEntry& entry, const Loca
     } else if (method == kMethodDeflate) {
         if (!inflate_all(body, limit, &out.data)) return fail(bad, name + ": Daten nicht entpackbar");
     } else {
-        return fail("err.method", name + ": " + method_name(method));
+        return fail(err::kMethod, name + ": " + method_name(method));
     }
     if (out.data.size() != entry.uncompressed) return fail(bad, name + ": Groesse stimmt nicht");
     if (crc_checked) {

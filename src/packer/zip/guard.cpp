@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "packer/common/errors.h"
 #include "packer/io/volumes.h"
 #include "packer/zip/charset.h"
 #include "packer/zip/decrypt.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr std::size_t kLinkLimit = 64 * 1024;
 
 int damaged(std::string* key, std::string* detail, const std::string& text) {
-    *key = "err.damaged";
+    *key = err::kDamaged;
     *detail = text;
     return ARCHIVE_FATAL;
 }
@@ -91,12 +92,12 @@ void Guard::load() {
             std::string ignored;
             if (read_local(volumes_, first, &local, &ignored) &&
                 (local.flags & (kFlagStrong | kFlagMaskedDirectory)) != 0) {
-                broken_key_ = "err.method";
+                broken_key_ = err::kMethod;
                 DirEntry strong;
                 strong.flags = kFlagStrong;
                 broken_detail_ = unreadable_method(strong);
             } else {
-                broken_key_ = "err.damaged";
+                broken_key_ = err::kDamaged;
                 broken_detail_ = error;
             }
         }
@@ -191,7 +192,7 @@ int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::str
         return damaged(key, detail, utf8_name(c) + ": Methode im lokalen Kopf weicht ab");
     const std::string unreadable = unreadable_method(c);
     if (!unreadable.empty()) {
-        *key = "err.method";
+        *key = err::kMethod;
         *detail = utf8_name(c) + ": " + unreadable;
         return ARCHIVE_FATAL;
     }
@@ -224,10 +225,10 @@ int Guard::check_entry(archive_entry* entry, std::size_t index, int rc, std::str
     // and never checks a target's CRC: the target is ours to read.
     SmallData target = read_small(volumes_, c, l, password_, kLinkLimit);
     if (target.error.empty() && target.data.find('\0') != std::string::npos) {
-        target.error = "err.damaged";
+        target.error = err::kDamaged;
         target.detail = utf8_name(c) + ": Link-Ziel enthaelt ein Nullbyte";
     }
-    if (target.error == "err.method") {
+    if (target.error == err::kMethod) {
         *key = target.error;
         *detail = target.detail;
         return ARCHIVE_FATAL;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "packer/common/errors.h"
 #include "packer/common/handles.h"
 #include "packer/io/input_file.h"
 #include "packer/common/pool.h"
@@ -67,7 +68,7 @@ public:
         if (ok_) {
             result_.ok = true;
         } else {
-            result_.error = input_unreadable_ ? "err.read" : "err.write";
+            result_.error = input_unreadable_ ? packer::err::kRead : packer::err::kWrite;
         }
         return result_;
     }
