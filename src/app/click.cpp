@@ -21,33 +21,7 @@ namespace app {
 
 namespace {
 
-enum : std::int32_t {
-    kCancel = 1,
-    kShowFolder = 2,
-    kBack = 3,
-    kExtractHere = 4,
-    kExtractTo = 5,
-    kClose = 6,
-    kPack = 7,
-    kPassword = 8,
-    kAskView = 9,
-    kAskPack = 10,
-    kSpeaker = 11,
-    kJoin = 12,
-    kCopyMd5 = 13,
-    kCopySha = 14,
-    kClearSelection = 15,
-    kSaveAs = 16,
-    kMenuTitle = 40,
-    kMenuItem = 60,
-    kFormatChip = 100,
-    kStrengthChip = 200,
-    kSplitChip = 300,
-    kLanguage = 1000,
-    kRow = kRowIds,
-};
-
-bool listing_ok() { return S->mode == kBrowse && S->list_loaded && S->listing.ok; }
+bool listing_ok() { return S->mode == Mode::Browse && S->browse.loaded && S->browse.listing.ok; }
 
 bool is_directory(const std::string& path) {
     struct stat st {};
@@ -55,7 +29,7 @@ bool is_directory(const std::string& path) {
 }
 
 void show_in_folder() {
-    std::string path = S->res_path;
+    std::string path = S->work.result.path;
     if (path.empty()) return;
     if (!is_directory(path)) path = dir_of(path);
     const std::string url = panel::file_url(path);
@@ -73,14 +47,150 @@ void set_choice(std::int32_t* setting, std::int32_t value, float pitch) {
 }
 
 void toggle_row(std::size_t index) {
-    const std::string& name = S->listing.entries[index].name;
-    auto it = std::find(S->selection.begin(), S->selection.end(), name);
-    if (it == S->selection.end()) {
-        S->selection.push_back(name);
+    const std::string& name = S->browse.listing.entries[index].name;
+    auto it = std::find(S->browse.selection.begin(), S->browse.selection.end(), name);
+    if (it == S->browse.selection.end()) {
+        S->browse.selection.push_back(name);
         sfx::play(sfx::Sound::pop, 0.35f, 1.3f);
     } else {
-        S->selection.erase(it);
+        S->browse.selection.erase(it);
         sfx::play(sfx::Sound::pop, 0.35f, 1.f);
+    }
+}
+
+// The answer to the archive question (Id::AskView or Id::AskPack).
+void answer_archive(Id id) {
+    std::string path;
+    path.swap(S->overlay.ask_path);
+    S->overlay.shown = Overlay::None;
+    if (!path.empty()) answer_archive_question(path, id == Id::AskView ? 1 : 2);
+}
+
+void close_or_back() {
+    if (S->overlay.shown != Overlay::None) {
+        S->overlay.shown = Overlay::None;
+        S->overlay.list.pos = 0.f;
+    } else {
+        go_back();
+    }
+}
+
+void extract_here() {
+    // Only from the listing: Enter in the password field while the
+    // extraction already runs must not queue it twice.
+    if (S->browse.path.empty() || S->mode != Mode::Browse) return;
+    if (listing_needs_password()) {
+        if (!S->password.text.empty()) relist_with_password();
+        return;
+    }
+    S->browse.error.clear();
+    focus_password(false);
+    extract_all({S->browse.path}, "", S->password.text, S->browse.selection);
+}
+
+void extract_to() {
+    if (S->browse.path.empty()) return;
+    S->browse.error.clear();
+    ask_folder({S->browse.path});
+    S->browse.extract_selection = S->browse.selection;
+}
+
+void pack_staged() {
+    std::vector<std::string> items;
+    items.swap(S->staged);
+    sfx::play(sfx::Sound::whoosh, 0.6f);
+    pack_now(items, "");
+}
+
+void join_parts() {
+    Task t;
+    t.kind = TaskKind::Join;
+    t.inputs = S->browse.parts;
+    queue_tasks({t});
+}
+
+void pick_language(std::int32_t id) {
+    set_ui_language(id == raw(Id::Language) ? "" : i18n::code_at(index_in(Id::Language, id) - 1));
+    S->overlay.shown = Overlay::None;
+    sfx::play(sfx::Sound::pop, 0.5f, 1.1f);
+}
+
+// The ids that stand for a member of a range (rows, chips, menus, languages);
+// false when id is none of them.
+bool click_ranged(std::int32_t id) {
+    if (is_row(id)) {
+        toggle_row(static_cast<std::size_t>(index_in(Id::Row, id)));
+    } else if (is_split_chip(id)) {
+        set_choice(&S->settings.split, index_in(Id::SplitChip, id), 0.9f);
+    } else if (is_strength_chip(id)) {
+        set_choice(&S->settings.strength, index_in(Id::StrengthChip, id), 1.f);
+    } else if (is_format_chip(id)) {
+        set_choice(&S->settings.format, index_in(Id::FormatChip, id), 1.2f);
+    } else if (is_menu_title(id)) {
+        const std::int32_t menu = index_in(Id::MenuTitle, id);
+        S->menu_open = S->menu_open == menu ? -1 : menu;
+    } else if (is_menu_item(id)) {
+        menu_action(index_in(Id::MenuItem, id));
+    } else if (is_language(id, i18n::count())) {
+        pick_language(id);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The single buttons.
+void click_single(Id id) {
+    switch (id) {
+        case Id::Cancel:
+            cancel_job();
+            break;
+        case Id::ShowFolder:
+            show_in_folder();
+            break;
+        case Id::Back:
+            go_back();
+            break;
+        case Id::Close:
+            close_or_back();
+            break;
+        case Id::ExtractHere:
+            extract_here();
+            break;
+        case Id::ExtractTo:
+            extract_to();
+            break;
+        case Id::Pack:
+            pack_staged();
+            break;
+        case Id::Password:
+            focus_password(true);
+            break;
+        case Id::AskView:
+        case Id::AskPack:
+            answer_archive(id);
+            break;
+        case Id::Speaker:
+            menu_action(raw(Action::Sound));
+            sfx::play(sfx::Sound::pop, 0.5f, 1.f);
+            break;
+        case Id::Join:
+            join_parts();
+            break;
+        case Id::CopyMd5:
+            copy_text(S->mode == Mode::Browse ? S->browse.md5 : S->work.result.md5);
+            break;
+        case Id::CopySha:
+            copy_text(S->mode == Mode::Browse ? S->browse.sha256 : S->work.result.sha256);
+            break;
+        case Id::ClearSelection:
+            S->browse.selection.clear();
+            break;
+        case Id::SaveAs:
+            ask_save(S->staged);
+            break;
+        default:
+            break;
     }
 }
 
@@ -95,154 +205,52 @@ bool menu_item_usable(std::int32_t action) {
     return false;
 }
 
-void answer_archive(std::int32_t id) {
-    std::string path;
-    path.swap(S->ask_path);
-    S->overlay = 0;
-    if (!path.empty()) answer_archive_question(path, id == kAskView ? 1 : 2);
-}
-
 bool button_enabled(std::int32_t id) {
     // While an overlay is shown, it alone takes clicks.
-    if (S->overlay != 0) return overlay_owns(id) && (S->overlay != 4 || !S->ask_path.empty());
-    switch (id) {
-        case kCancel:
-            return S->job != nullptr;
-        case kShowFolder:
-            return !S->res_path.empty();
-        case kExtractHere:
+    if (S->overlay.shown != Overlay::None)
+        return overlay_owns(id) && (S->overlay.shown != Overlay::Question || !S->overlay.ask_path.empty());
+    switch (static_cast<Id>(id)) {
+        case Id::Cancel:
+            return S->work.job != nullptr;
+        case Id::ShowFolder:
+            return !S->work.result.path.empty();
+        case Id::ExtractHere:
             // A listing that failed for want of a password lists again with
             // the typed one, so the button stays usable there.
-            return listing_ok() || (listing_needs_password() && !S->password.empty());
-        case kExtractTo:
+            return listing_ok() || (listing_needs_password() && !S->password.text.empty());
+        case Id::ExtractTo:
             return listing_ok();
-        case kPack:
-        case kSaveAs:
-            return S->mode == kStage && !S->staged.empty();
-        case kPassword:
-            if (S->mode == kStage) return packer::supports_password(static_cast<packer::Format>(S->settings.format));
-            return S->mode == kBrowse && (S->listing.encrypted || listing_needs_password() ||
-                                          S->browse_error == "err.password");
-        case kJoin:
-            return S->mode == kBrowse && S->browse_parts.size() > 1;
-        case kClearSelection:
-            return !S->selection.empty();
-        case kAskView:
-        case kAskPack:
+        case Id::Pack:
+        case Id::SaveAs:
+            return S->mode == Mode::Stage && !S->staged.empty();
+        case Id::Password:
+            if (S->mode == Mode::Stage)
+                return packer::supports_password(static_cast<packer::Format>(S->settings.format));
+            return S->mode == Mode::Browse && (S->browse.listing.encrypted || listing_needs_password() ||
+                                               S->browse.error == "err.password");
+        case Id::Join:
+            return S->mode == Mode::Browse && S->browse.parts.size() > 1;
+        case Id::ClearSelection:
+            return !S->browse.selection.empty();
+        case Id::AskView:
+        case Id::AskPack:
             // Only the question overlay asks (handled above).
             return false;
         default:
             break;
     }
-    if (id >= kMenuTitle && id < kMenuTitle + 10) return id - kMenuTitle < static_cast<int>(menus().size());
-    if (id > kMenuItem && id < kMenuItem + 20) return menu_item_usable(id - kMenuItem);
-    if (id >= kLanguage && id <= kLanguage + i18n::count()) return false;  // the picker's (handled above)
-    if (id >= kFormatChip && id < kFormatChip + 8) return true;
-    if (id >= kStrengthChip && id < kStrengthChip + 3) return true;
-    if (id >= kSplitChip && id < kSplitChip + 4) return true;
-    if (id >= kRow) return listing_ok() && static_cast<std::size_t>(id - kRow) < S->listing.entries.size();
+    if (is_menu_title(id)) return index_in(Id::MenuTitle, id) < static_cast<int>(menus().size());
+    if (is_menu_item(id)) return menu_item_usable(index_in(Id::MenuItem, id));
+    if (is_language(id, i18n::count())) return false;  // the picker's (handled above)
+    if (is_format_chip(id) || is_strength_chip(id) || is_split_chip(id)) return true;
+    if (is_row(id)) return listing_ok() && static_cast<std::size_t>(index_in(Id::Row, id)) < S->browse.listing.entries.size();
     return true;
 }
 
 void click(std::int32_t id) {
-    const bool menu_id = (id >= 40 && id <= 49) || (id >= 61 && id <= 79);
-    if (!menu_id) S->menu_open = -1;
+    if (!is_menu_id(id)) S->menu_open = -1;
     if (!button_enabled(id)) return;
-    if (id >= kRow) {
-        toggle_row(static_cast<std::size_t>(id - kRow));
-        return;
-    }
-    if (id >= kSplitChip && id < kSplitChip + 4) return set_choice(&S->settings.split, id - kSplitChip, 0.9f);
-    if (id >= kStrengthChip && id < kStrengthChip + 3)
-        return set_choice(&S->settings.strength, id - kStrengthChip, 1.f);
-    if (id >= kFormatChip && id < kFormatChip + 8) return set_choice(&S->settings.format, id - kFormatChip, 1.2f);
-    if (id >= kMenuTitle && id < kMenuTitle + 10) {
-        S->menu_open = S->menu_open == id - kMenuTitle ? -1 : id - kMenuTitle;
-        return;
-    }
-    if (id > kMenuItem && id < kMenuItem + 20) return menu_action(id - kMenuItem);
-    if (id >= kLanguage && id <= kLanguage + i18n::count()) {
-        set_ui_language(id == kLanguage ? "" : i18n::code_at(id - kLanguage - 1));
-        S->overlay = 0;
-        sfx::play(sfx::Sound::pop, 0.5f, 1.1f);
-        return;
-    }
-    switch (id) {
-        case kCancel:
-            cancel_job();
-            break;
-        case kShowFolder:
-            show_in_folder();
-            break;
-        case kBack:
-            go_back();
-            break;
-        case kClose:
-            if (S->overlay != 0) {
-                S->overlay = 0;
-                S->ov_scroll = 0.f;
-            } else {
-                go_back();
-            }
-            break;
-        case kExtractHere:
-            // Only from the listing: Enter in the password field while the
-            // extraction already runs must not queue it twice.
-            if (S->browse_path.empty() || S->mode != kBrowse) break;
-            if (listing_needs_password()) {
-                if (!S->password.empty()) relist_with_password();
-                break;
-            }
-            S->browse_error.clear();
-            focus_password(false);
-            extract_all({S->browse_path}, "", S->password, S->selection);
-            break;
-        case kExtractTo:
-            if (S->browse_path.empty()) break;
-            S->browse_error.clear();
-            ask_folder({S->browse_path});
-            S->extract_selection = S->selection;
-            break;
-        case kPack: {
-            std::vector<std::string> items;
-            items.swap(S->staged);
-            sfx::play(sfx::Sound::whoosh, 0.6f);
-            pack_now(items, "");
-            break;
-        }
-        case kPassword:
-            focus_password(true);
-            break;
-        case kAskView:
-        case kAskPack:
-            answer_archive(id);
-            break;
-        case kSpeaker:
-            menu_action(5);
-            sfx::play(sfx::Sound::pop, 0.5f, 1.f);
-            break;
-        case kJoin: {
-            Task t;
-            t.kind = kTaskJoin;
-            t.inputs = S->browse_parts;
-            queue_tasks({t});
-            break;
-        }
-        case kCopyMd5:
-            copy_text(S->mode == kBrowse ? S->browse_md5 : S->res_md5);
-            break;
-        case kCopySha:
-            copy_text(S->mode == kBrowse ? S->browse_sha256 : S->res_sha256);
-            break;
-        case kClearSelection:
-            S->selection.clear();
-            break;
-        case kSaveAs:
-            ask_save(S->staged);
-            break;
-        default:
-            break;
-    }
+    if (!click_ranged(id)) click_single(static_cast<Id>(id));
 }
 
 }  // namespace app

@@ -34,23 +34,23 @@ void SDLCALL dlg_cb(void* userdata, const char* const* filelist, int filter) {
     std::lock_guard<std::mutex> target_lock(g_m);
     State* s = g_target;
     if (!s) return;
-    std::lock_guard<std::mutex> lock(s->dlg_mutex);
-    s->dlg_ready = true;
-    s->dlg_result.clear();
+    std::lock_guard<std::mutex> lock(s->dialog.mutex);
+    s->dialog.ready = true;
+    s->dialog.result.clear();
     if (!filelist) return;
-    for (const char* const* f = filelist; *f; ++f) s->dlg_result.emplace_back(*f);
+    for (const char* const* f = filelist; *f; ++f) s->dialog.result.emplace_back(*f);
 }
 
 // An answer known without asking (from the environment).
 void answer_now(const std::string& path) {
-    std::lock_guard<std::mutex> lock(S->dlg_mutex);
-    S->dlg_ready = true;
-    S->dlg_result = {path};
+    std::lock_guard<std::mutex> lock(S->dialog.mutex);
+    S->dialog.ready = true;
+    S->dialog.result = {path};
 }
 
 void save_answer(const std::string& chosen) {
     std::vector<std::string> items;
-    items.swap(S->save_items);
+    items.swap(S->dialog.save_items);
     if (items.empty()) return;
     S->staged.clear();
     bool renamed = false;
@@ -81,16 +81,16 @@ std::string dialog_start() {
 void ask_files(std::int32_t kind) {
     static const SDL_DialogFileFilter kArchives[] = {
         {"Archive", "zip;7z;tar;gz;tgz;xz;txz;bz2;tbz;tbz2;zst;tzst;lz4;001"}};
-    S->dlg_kind = kind;
+    S->dialog.kind = kind;
     const std::string start = dialog_start();
     SDL_ShowOpenFileDialog(dlg_cb, nullptr, S->main.window, kind == kDlgOpen ? kArchives : nullptr,
                            kind == kDlgOpen ? 1 : 0, start.c_str(), kind == kDlgStage);
 }
 
 void ask_folder(const std::vector<std::string>& archives) {
-    S->extract_sources = archives;
-    S->extract_selection.clear();
-    S->dlg_kind = kDlgFolder;
+    S->dialog.extract_sources = archives;
+    S->browse.extract_selection.clear();
+    S->dialog.kind = kDlgFolder;
     if (env().has_folder) {
         answer_now(env().folder);
         return;
@@ -100,8 +100,8 @@ void ask_folder(const std::vector<std::string>& archives) {
 }
 
 void ask_save(const std::vector<std::string>& items) {
-    S->save_items = items;
-    S->dlg_kind = kDlgSave;
+    S->dialog.save_items = items;
+    S->dialog.kind = kDlgSave;
     if (env().has_save) {
         answer_now(env().save);
         return;
@@ -116,19 +116,19 @@ void ask_save(const std::vector<std::string>& items) {
 }
 
 void take_dialog_result() {
-    if (S->dlg_kind == 0) return;
+    if (S->dialog.kind == 0) return;
     std::vector<std::string> result;
     {
-        std::lock_guard<std::mutex> lock(S->dlg_mutex);
-        if (!S->dlg_ready) return;
-        S->dlg_ready = false;
-        result = S->dlg_result;
+        std::lock_guard<std::mutex> lock(S->dialog.mutex);
+        if (!S->dialog.ready) return;
+        S->dialog.ready = false;
+        result = S->dialog.result;
     }
-    const std::int32_t kind = S->dlg_kind;
-    S->dlg_kind = 0;
+    const std::int32_t kind = S->dialog.kind;
+    S->dialog.kind = 0;
     if (result.empty()) {
         logger::info("Dialog abgebrochen");
-        S->save_items.clear();
+        S->dialog.save_items.clear();
         return;
     }
     S->settings.last_dir = kind == kDlgFolder ? result.front() : dir_of(result.front());
@@ -136,7 +136,7 @@ void take_dialog_result() {
     switch (kind) {
         case kDlgFolder:
             logger::info("Zielordner: " + result.front());
-            extract_all(S->extract_sources, result.front(), S->password, S->extract_selection);
+            extract_all(S->dialog.extract_sources, result.front(), S->password.text, S->browse.extract_selection);
             break;
         case kDlgStage:
             open_stage(result);

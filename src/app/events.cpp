@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ids.h"
 #include "app/layout.h"
 #include "app/state.h"
 #include "app/widgets.h"
@@ -11,11 +12,6 @@
 namespace app {
 
 namespace {
-
-// The listing scrollbar's region id.
-constexpr int kScrollbarId = 17;
-// The password field's region id.
-constexpr int kPasswordId = 8;
 
 void on_window_event(const SDL_WindowEvent& e) {
     View* v = view_of(e.windowID);
@@ -62,18 +58,18 @@ void on_mouse_down(const SDL_MouseButtonEvent& e) {
     int id = layout::button_at(v->buttons, v->mouse_x, v->mouse_y);
     if (id > 0) {
         v->pressed = id;
-        if (id == kScrollbarId) {
+        if (id == raw(Id::Scrollbar)) {
             const float y = v->mouse_y;
-            if (y >= S->sb_thumb_y && y <= S->sb_thumb_y + S->sb_thumb_h) {
-                S->sb_drag = true;
-                S->sb_grab = y - S->sb_thumb_y;
+            if (y >= S->browse.bar.thumb_y && y <= S->browse.bar.thumb_y + S->browse.bar.thumb_h) {
+                S->browse.bar.drag = true;
+                S->browse.bar.grab = y - S->browse.bar.thumb_y;
             } else {
-                S->scroll += static_cast<float>(std::max(1, S->rows_visible - 1)) * (y >= S->sb_thumb_y ? 1.f : -1.f);
+                S->browse.list.pos += static_cast<float>(std::max(1, S->browse.list.rows_visible - 1)) * (y >= S->browse.bar.thumb_y ? 1.f : -1.f);
                 v->pressed = 0;
                 id = 0;
             }
         }
-        if (id != kPasswordId) focus_password(false);
+        if (id != raw(Id::Password)) focus_password(false);
         if (id > 0) return;
     }
     v->pressed = 0;
@@ -82,12 +78,12 @@ void on_mouse_down(const SDL_MouseButtonEvent& e) {
         S->menu_open = -1;
         return;
     }
-    if (S->overlay != 0) return;
+    if (S->overlay.shown != Overlay::None) return;
     if (bunny::on_belly(S->scene_input, v->mouse_x, v->mouse_y)) giggle();
 }
 
 void on_mouse_up(const SDL_MouseButtonEvent& e) {
-    if (e.button == SDL_BUTTON_LEFT) S->sb_drag = false;
+    if (e.button == SDL_BUTTON_LEFT) S->browse.bar.drag = false;
     View* v = view_of(e.windowID);
     if (v != &S->main || e.button != SDL_BUTTON_LEFT) return;
     v->mouse_x = e.x * v->density;
@@ -102,9 +98,9 @@ void on_mouse_motion(const SDL_MouseMotionEvent& e) {
     if (!v) return;
     v->mouse_x = e.x * v->density;
     v->mouse_y = e.y * v->density;
-    if (S->sb_drag && S->sb_track_h > S->sb_thumb_h) {
-        const float f = (v->mouse_y - S->sb_grab - S->sb_track_y) / (S->sb_track_h - S->sb_thumb_h);
-        S->scroll = std::clamp(f, 0.f, 1.f) * S->scroll_max;
+    if (S->browse.bar.drag && S->browse.bar.track_h > S->browse.bar.thumb_h) {
+        const float f = (v->mouse_y - S->browse.bar.grab - S->browse.bar.track_y) / (S->browse.bar.track_h - S->browse.bar.thumb_h);
+        S->browse.list.pos = std::clamp(f, 0.f, 1.f) * S->browse.list.max;
     }
 }
 
@@ -112,21 +108,21 @@ void on_key(const SDL_KeyboardEvent& e) {
     const SDL_Keycode k = e.key;
     const bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
     // Under an overlay the password field keeps no keys.
-    if (S->pw_focus && S->overlay == 0) {
+    if (S->password.focus && S->overlay.shown == Overlay::None) {
         if (k == SDLK_BACKSPACE) {
-            layout::pop_utf8(S->password);
+            layout::pop_utf8(S->password.text);
         } else if (enter) {
             // click refuses a disabled Pack or Extract, as for the mouse.
-            click(S->mode == kStage ? 7 : 4);
+            click(raw(S->mode == Mode::Stage ? Id::Pack : Id::ExtractHere));
         } else if (k == SDLK_ESCAPE) {
             focus_password(false);
         }
         return;
     }
     // An overlay's list scrolls on its own; the listing under it stays put.
-    const bool ov = S->overlay != 0;
-    float& scroll = ov ? S->ov_scroll : S->scroll;
-    const float page = static_cast<float>(std::max(1, (ov ? S->ov_rows_visible : S->rows_visible) - 1));
+    const bool ov = S->overlay.shown != Overlay::None;
+    float& scroll = ov ? S->overlay.list.pos : S->browse.list.pos;
+    const float page = static_cast<float>(std::max(1, (ov ? S->overlay.list.rows_visible : S->browse.list.rows_visible) - 1));
     switch (k) {
         case SDLK_PAGEUP:
             scroll -= page;
@@ -138,28 +134,28 @@ void on_key(const SDL_KeyboardEvent& e) {
             scroll = 0.f;
             break;
         case SDLK_END:
-            scroll = ov ? S->ov_scroll_max : S->scroll_max;
+            scroll = ov ? S->overlay.list.max : S->browse.list.max;
             break;
         case SDLK_ESCAPE:
             if (S->menu_open >= 0) {
                 S->menu_open = -1;
-            } else if (S->overlay != 0) {
-                S->overlay = 0;
-                S->ask_path.clear();  // the question is not answered
-            } else if (S->mode == kBusy) {
-                click(1);
-            } else if (S->mode == kIdle) {
+            } else if (S->overlay.shown != Overlay::None) {
+                S->overlay.shown = Overlay::None;
+                S->overlay.ask_path.clear();  // the question is not answered
+            } else if (S->mode == Mode::Busy) {
+                click(raw(Id::Cancel));
+            } else if (S->mode == Mode::Idle) {
                 hide_main();
             } else {
-                click(3);
+                click(raw(Id::Back));
             }
             break;
         default:
-            if (!enter || S->overlay != 0 || S->menu_open >= 0) break;
-            if (S->mode == kStage)
-                click(7);
-            else if (S->mode == kBrowse)
-                click(4);
+            if (!enter || S->overlay.shown != Overlay::None || S->menu_open >= 0) break;
+            if (S->mode == Mode::Stage)
+                click(raw(Id::Pack));
+            else if (S->mode == Mode::Browse)
+                click(raw(Id::ExtractHere));
             break;
     }
 }
@@ -172,23 +168,23 @@ void on_drop(const SDL_DropEvent& e) {
             if (!v) return;
             if (e.type == SDL_EVENT_DROP_BEGIN) {
                 sfx::play(sfx::Sound::hover, 0.5f);
-                S->dropped.clear();
+                S->drop.paths.clear();
             }
-            S->drag_over = true;
-            S->drop_view = v;
+            S->drop.over = true;
+            S->drop.view = v;
             if (e.type == SDL_EVENT_DROP_POSITION) {
-                S->drop_x = e.x * v->density;
-                S->drop_y = e.y * v->density;
+                S->drop.x = e.x * v->density;
+                S->drop.y = e.y * v->density;
             }
             break;
         case SDL_EVENT_DROP_FILE:
-            if (e.data) S->dropped.emplace_back(e.data);
+            if (e.data) S->drop.paths.emplace_back(e.data);
             break;
         case SDL_EVENT_DROP_COMPLETE: {
-            S->drag_over = false;
+            S->drop.over = false;
             std::vector<std::string> paths;
-            paths.swap(S->dropped);
-            S->drop_x = S->drop_y = -1.f;
+            paths.swap(S->drop.paths);
+            S->drop.x = S->drop.y = -1.f;
             if (paths.empty()) break;
             logger::info("Abgelegt: " + std::to_string(paths.size()) + " Eintraege");
             if (work_running()) {
@@ -197,9 +193,9 @@ void on_drop(const SDL_DropEvent& e) {
                 break;
             }
             sfx::play(sfx::Sound::whoosh, 0.6f);
-            S->browse_path.clear();
-            S->overlay = 0;
-            if (S->mode != kStage) S->staged.clear();
+            S->browse.path.clear();
+            S->overlay.shown = Overlay::None;
+            if (S->mode != Mode::Stage) S->staged.clear();
             handle_files(std::move(paths));
             break;
         }
@@ -240,7 +236,7 @@ void handle_event(const SDL_Event& e) {
             on_mouse_motion(e.motion);
             break;
         case SDL_EVENT_MOUSE_WHEEL:
-            (S->overlay != 0 ? S->ov_scroll : S->scroll) -= 3.f * e.wheel.y;
+            (S->overlay.shown != Overlay::None ? S->overlay.list.pos : S->browse.list.pos) -= 3.f * e.wheel.y;
             break;
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
             on_mouse_down(e.button);
@@ -252,8 +248,8 @@ void handle_event(const SDL_Event& e) {
             on_key(e.key);
             break;
         case SDL_EVENT_TEXT_INPUT:
-            if (S->pw_focus && S->overlay == 0 && e.text.text && S->password.size() <= 255)
-                S->password += e.text.text;
+            if (S->password.focus && S->overlay.shown == Overlay::None && e.text.text && S->password.text.size() <= 255)
+                S->password.text += e.text.text;
             break;
         case SDL_EVENT_DROP_BEGIN:
         case SDL_EVENT_DROP_POSITION:

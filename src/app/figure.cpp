@@ -13,9 +13,9 @@ bunny::Input base_bunny(float x, float y, float size) {
     in.y = y;
     in.size = size;
     in.look = true;
-    if (S->drag_over && S->drop_view == V && S->drop_x >= 0.f) {
-        in.look_x = S->drop_x;
-        in.look_y = S->drop_y;
+    if (S->drop.over && S->drop.view == V && S->drop.x >= 0.f) {
+        in.look_x = S->drop.x;
+        in.look_y = S->drop.y;
     } else {
         int wx = 0, wy = 0;
         if (V && V->window) SDL_GetWindowPosition(V->window, &wx, &wy);

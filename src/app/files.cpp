@@ -19,8 +19,8 @@ void set_toast(const std::string& text) {
 }
 
 void focus_password(bool on) {
-    if (S->pw_focus == on) return;
-    S->pw_focus = on;
+    if (S->password.focus == on) return;
+    S->password.focus = on;
     if (!S->main.window) return;
     if (on)
         SDL_StartTextInput(S->main.window);
@@ -29,7 +29,7 @@ void focus_password(bool on) {
 }
 
 void handle_files(std::vector<std::string> paths) {
-    switch (files_action(paths, S->mode == kStage, work_running())) {
+    switch (files_action(paths, S->mode == Mode::Stage, work_running())) {
         case FilesAction::Nothing:
             return;
         case FilesAction::RaiseOnly:
@@ -52,8 +52,8 @@ void handle_files(std::vector<std::string> paths) {
 void ask_about_archive(const std::string& path) {
     anchor_dialogs();
     if (dialogs::ask_archive(path, [path](int answer) { answer_archive_question(path, answer); })) return;
-    S->ask_path = path;
-    open_overlay(4);
+    S->overlay.ask_path = path;
+    open_overlay(Overlay::Question);
 }
 
 void answer_archive_question(const std::string& path, int answer) {
@@ -73,11 +73,11 @@ void answer_archive_question(const std::string& path, int answer) {
 }
 
 void open_stage(const std::vector<std::string>& paths) {
-    if (S->mode != kStage) {
+    if (S->mode != Mode::Stage) {
         S->staged = paths;
-        S->scroll = 0.f;
-        S->password.clear();
-        S->mode = kStage;
+        S->browse.list.pos = 0.f;
+        S->password.text.clear();
+        S->mode = Mode::Stage;
         S->react_at = S->now;
     } else {
         merge_stage(&S->staged, paths);
@@ -86,31 +86,31 @@ void open_stage(const std::vector<std::string>& paths) {
 }
 
 void open_browse(const std::string& path) {
-    S->browse_path = path;
-    S->selection.clear();
-    S->browse_parts.clear();
-    split_parts(path, &S->browse_parts, nullptr);
-    if (!S->browse_parts.empty() && S->browse_parts.front() != path) S->browse_parts.clear();
-    S->listing = packer::Listing{};
-    S->browse_md5.clear();
-    S->browse_sha256.clear();
-    S->list_loaded = false;
-    S->scroll = 0.f;
-    S->password.clear();
+    S->browse.path = path;
+    S->browse.selection.clear();
+    S->browse.parts.clear();
+    split_parts(path, &S->browse.parts, nullptr);
+    if (!S->browse.parts.empty() && S->browse.parts.front() != path) S->browse.parts.clear();
+    S->browse.listing = packer::Listing{};
+    S->browse.md5.clear();
+    S->browse.sha256.clear();
+    S->browse.loaded = false;
+    S->browse.list.pos = 0.f;
+    S->password.text.clear();
     focus_password(false);
-    S->browse_error.clear();
-    S->mode = kBrowse;
+    S->browse.error.clear();
+    S->mode = Mode::Browse;
     S->react_at = S->now;
     sfx::play(sfx::Sound::pop, 0.7f, 0.9f);
     Task t;
-    t.kind = kTaskList;
+    t.kind = TaskKind::List;
     t.inputs = {path};
     start_task(t);
 }
 
 void pack_now(const std::vector<std::string>& inputs, const std::string& output) {
-    const Task t = pack_task(inputs, output, S->settings, S->password);
-    S->password.clear();
+    const Task t = pack_task(inputs, output, S->settings, S->password.text);
+    S->password.text.clear();
     focus_password(false);
     queue_tasks({t});
 }
@@ -121,34 +121,34 @@ void extract_all(const std::vector<std::string>& archives, const std::string& ta
 }
 
 bool listing_needs_password() {
-    return S->mode == kBrowse && S->list_loaded && !S->listing.ok &&
-           (S->browse_error == "err.password" || S->browse_error == "err.password_wrong");
+    return S->mode == Mode::Browse && S->browse.loaded && !S->browse.listing.ok &&
+           (S->browse.error == "err.password" || S->browse.error == "err.password_wrong");
 }
 
 void relist_with_password() {
-    S->browse_error.clear();
-    S->list_loaded = false;
+    S->browse.error.clear();
+    S->browse.loaded = false;
     focus_password(false);
-    logger::info("Liste mit Passwort: " + S->browse_path);
+    logger::info("Liste mit Passwort: " + S->browse.path);
     Task t;
-    t.kind = kTaskList;
-    t.inputs = {S->browse_path};
-    t.unpack_password = S->password;  // kept for the extraction that follows
+    t.kind = TaskKind::List;
+    t.inputs = {S->browse.path};
+    t.unpack_password = S->password.text;  // kept for the extraction that follows
     start_task(t);
 }
 
 void go_back() {
-    if (S->job && S->job->task.kind != kTaskList) return;
-    if (!S->waiting.empty() && S->waiting.front().kind != kTaskList) return;
+    if (S->work.job && S->work.job->task.kind != TaskKind::List) return;
+    if (!S->work.waiting.empty() && S->work.waiting.front().kind != TaskKind::List) return;
     // A listing still loading, or waiting to load, is not needed any more.
-    S->waiting.clear();
-    if (S->job) cancel_job();
-    S->browse_path.clear();
-    S->selection.clear();
+    S->work.waiting.clear();
+    if (S->work.job) cancel_job();
+    S->browse.path.clear();
+    S->browse.selection.clear();
     S->staged.clear();
-    S->password.clear();
+    S->password.text.clear();
     focus_password(false);
-    S->mode = kIdle;
+    S->mode = Mode::Idle;
     S->react_at = S->now;
 }
 

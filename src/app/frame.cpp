@@ -35,32 +35,32 @@ void pet_frame(View& v, float dt) {
     in.shadow = false;
     in.grounded = true;
     in.box_dx = 0.4f;
-    const bool dragged_here = S->drag_over && S->drop_view == &v;
+    const bool dragged_here = S->drop.over && S->drop.view == &v;
     const int base_pose = in.pose;
     if (dragged_here || env().hover) {
         in.pose = bunny::kHover;
-    } else if (S->mode == kBusy && S->job) {
-        in.pose = S->job->task.kind == kTaskUnpack ? bunny::kUnpacking : bunny::kPacking;
+    } else if (S->mode == Mode::Busy && S->work.job) {
+        in.pose = S->work.job->task.kind == TaskKind::Unpack ? bunny::kUnpacking : bunny::kPacking;
         in.x = ow * 0.36f;
         in.box = true;
-        in.progress = S->progress_shown;
-    } else if (S->mode == kDone && !S->res_cancelled && S->now - S->react_at < 4.f) {
+        in.progress = S->work.progress_shown;
+    } else if (S->mode == Mode::Done && !S->work.result.cancelled && S->now - S->react_at < 4.f) {
         in.pose = bunny::kDone;
-    } else if (S->mode == kFailed && S->now - S->react_at < 4.f) {
+    } else if (S->mode == Mode::Failed && S->now - S->react_at < 4.f) {
         in.pose = bunny::kError;
     } else if (base_pose != 0) {
         in.pose = base_pose;
     } else if (S->now - S->giggle_at < 1.3f) {
         in.pose = bunny::kGiggle;
         in.phase = S->now - S->giggle_at;
-    } else if (S->mode == kIdle && !S->drag_over && asleep()) {
+    } else if (S->mode == Mode::Idle && !S->drop.over && asleep()) {
         in.pose = bunny::kSleep;
     }
     S->pet_input = in;
     bunny::draw(in);
     if (in.pose == bunny::kSleep) draw_zzz(in);
-    draw_hearts(S->pet_hearts, in.pose == bunny::kHover, in, 0.f, dt);
-    const float L = S->now - S->levelup_at;
+    draw_hearts(S->fx.pet_hearts, in.pose == bunny::kHover, in, 0.f, dt);
+    const float L = S->now - S->xp.levelup_at;
     if (L >= 0.f && L < 1.2f) {
         for (int i = 0; i < 6; ++i) {
             const float a = static_cast<float>(i) * kPi / 3.f + 3.f * L;
@@ -68,8 +68,8 @@ void pet_frame(View& v, float dt) {
                              0.06f * F, 200.f * L, 1.f - L / 1.2f);
         }
     }
-    const bool lively = S->drag_over || S->mode == kBusy || S->now - S->giggle_at < 1.4f ||
-                        S->now - S->react_at < 4.f || S->now - S->levelup_at < 1.4f;
+    const bool lively = S->drop.over || S->mode == Mode::Busy || S->now - S->giggle_at < 1.4f ||
+                        S->now - S->react_at < 4.f || S->now - S->xp.levelup_at < 1.4f;
     if (lively || S->shape_at < 0.f || S->now - S->shape_at >= 0.12f) {
         S->shape_at = S->now;
         update_shape(v);
@@ -95,16 +95,16 @@ void main_frame(View& v, float dt) {
     v.ui = std::min(oh / 820.f, ow / 1280.f);
     // The landscape covers the whole window; night blue only when it
     // could not be drawn.
-    if (!draw_backdrop(v, S->mode != kStage && S->mode != kBrowse)) {
+    if (!draw_backdrop(v, S->mode != Mode::Stage && S->mode != Mode::Browse)) {
         SDL_SetRenderDrawColor(v.renderer, 18, 20, 42, 255);
         SDL_RenderClear(v.renderer);
     }
     const float h = 0.5f * std::sin(0.6f * S->now) + 0.5f;
     gpu::dot(0.11f * ow, 0.15f * oh, (0.4f * h + 2.2f) * std::max(18.f, 0.055f * oh),
              {1.f, 0.8f, 0.f, 0.04f * h + 0.05f});
-    if (S->mode == kStage || S->mode == kBrowse) draw_side(S->mode == kBrowse);
+    if (S->mode == Mode::Stage || S->mode == Mode::Browse) draw_side(S->mode == Mode::Browse);
     // When the panel left Stage or Browse, the scene shows in the same frame.
-    if (S->mode != kStage && S->mode != kBrowse) draw_scene(dt);
+    if (S->mode != Mode::Stage && S->mode != Mode::Browse) draw_scene(dt);
     draw_confetti(dt);
     draw_xp_bar(dt);
     draw_menu_bar();

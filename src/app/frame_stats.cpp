@@ -16,18 +16,18 @@ namespace app {
 namespace {
 
 std::vector<double> g_pet;
-std::map<std::int32_t, std::vector<double>> g_main;  // by mode
+std::map<Mode, std::vector<double>> g_main;  // by mode
 
-const char* mode_name(std::int32_t m) {
+const char* mode_name(Mode m) {
     switch (m) {
-        case kIdle: return "Idle";
-        case kStage: return "Stage";
-        case kBrowse: return "Browse";
-        case kBusy: return "Busy";
-        case kDone: return "Done";
-        case kFailed: return "Failed";
-        default: return "?";
+        case Mode::Idle: return "Idle";
+        case Mode::Stage: return "Stage";
+        case Mode::Browse: return "Browse";
+        case Mode::Busy: return "Busy";
+        case Mode::Done: return "Done";
+        case Mode::Failed: return "Failed";
     }
+    return "?";
 }
 
 void report(const std::string& what, std::vector<double>& ms) {

@@ -21,28 +21,28 @@ void start_hasher(const std::vector<std::string>& files, bool for_listing) {
     h->for_listing = for_listing;
     Hasher* raw = h.get();
     h->thread = std::thread(hasher_body, raw, files);
-    S->hasher = std::move(h);
+    S->work.hasher = std::move(h);
 }
 
 void stop_hasher() {
-    if (!S->hasher) return;
-    S->hasher->progress.cancel.exchange(true);
-    if (S->hasher->thread.joinable()) S->hasher->thread.join();
-    S->hasher.reset();
+    if (!S->work.hasher) return;
+    S->work.hasher->progress.cancel.exchange(true);
+    if (S->work.hasher->thread.joinable()) S->work.hasher->thread.join();
+    S->work.hasher.reset();
 }
 
 void collect_hasher() {
-    if (!S->hasher || !S->hasher->done.load()) return;
-    if (S->hasher->thread.joinable()) S->hasher->thread.join();
-    std::unique_ptr<Hasher> h = std::move(S->hasher);
+    if (!S->work.hasher || !S->work.hasher->done.load()) return;
+    if (S->work.hasher->thread.joinable()) S->work.hasher->thread.join();
+    std::unique_ptr<Hasher> h = std::move(S->work.hasher);
     if (h->progress.cancel.load() || !h->ok) return;
     if (h->for_listing) {
-        S->browse_md5 = h->md5;
-        S->browse_sha256 = h->sha256;
+        S->browse.md5 = h->md5;
+        S->browse.sha256 = h->sha256;
         logger::info("MD5 des Archivs " + h->md5);
     } else {
-        S->res_md5 = h->md5;
-        S->res_sha256 = h->sha256;
+        S->work.result.md5 = h->md5;
+        S->work.result.sha256 = h->sha256;
         logger::info("MD5 " + h->md5);
     }
 }

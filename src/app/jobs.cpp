@@ -21,15 +21,15 @@ void launch(const Task& task) {
     job->task = task;
     Job* raw = job.get();
     job->thread = std::thread(job_body, raw);
-    S->job = std::move(job);
-    S->progress_shown = 0.f;
-    S->hop_index = -1;
-    S->hit_a_index = -1;
-    S->hit_b_index = -1;
-    S->job_started_at = S->now;
-    S->pile_count = task.inputs.size() <= 5 ? 8 + static_cast<std::int32_t>(task.inputs.size()) : 14;
-    if (task.kind != kTaskList) {
-        S->mode = kBusy;
+    S->work.job = std::move(job);
+    S->work.progress_shown = 0.f;
+    S->fx.hop_index = -1;
+    S->fx.hit_a_index = -1;
+    S->fx.hit_b_index = -1;
+    S->work.started_at = S->now;
+    S->work.pile_count = task.inputs.size() <= 5 ? 8 + static_cast<std::int32_t>(task.inputs.size()) : 14;
+    if (task.kind != TaskKind::List) {
+        S->mode = Mode::Busy;
         S->react_at = S->now;
     }
     logger::info(task_line(task));
@@ -38,25 +38,25 @@ void launch(const Task& task) {
 // Joins a job whose thread has finished and drops it without looking at
 // its result (it was cancelled to make room for a newer task).
 bool retire_replaced_job() {
-    if (S->waiting.empty() || !S->job || !S->job->done.load()) return false;
-    if (S->job->thread.joinable()) S->job->thread.join();
-    S->job.reset();
-    const Task next = S->waiting.front();
-    S->waiting.clear();
+    if (S->work.waiting.empty() || !S->work.job || !S->work.job->done.load()) return false;
+    if (S->work.job->thread.joinable()) S->work.job->thread.join();
+    S->work.job.reset();
+    const Task next = S->work.waiting.front();
+    S->work.waiting.clear();
     launch(next);
     return true;
 }
 
 void copy_listing(const Job& job) {
-    S->listing = job.listing;
-    S->list_loaded = true;
+    S->browse.listing = job.listing;
+    S->browse.loaded = true;
     if (job.listing.ok) {
         std::vector<std::string> volumes;
         const std::string& archive = job.task.inputs.front();
         if (!split_parts(archive, &volumes, nullptr)) volumes = {archive};
         start_hasher(volumes, true);
     } else {
-        S->browse_error = job.listing.error;
+        S->browse.error = job.listing.error;
         // The names themselves are encrypted: the password comes first.
         if (listing_needs_password()) focus_password(true);
     }
@@ -67,36 +67,23 @@ void copy_listing(const Job& job) {
 
 void copy_result(const Job& job) {
     const packer::Result& r = job.result;
-    S->res_ok = r.ok;
-    S->res_cancelled = r.cancelled;
-    S->res_error = r.error;
-    S->res_detail = r.detail;
-    S->res_path = r.path;
-    S->res_bytes_in = r.bytes_in;
-    S->res_bytes_out = r.bytes_out;
-    S->res_entries = r.entries;
-    S->res_skipped = r.skipped;
-    S->res_threads = r.threads;
-    S->res_parts = r.parts;
-    S->res_md5 = r.md5;
-    S->res_sha256 = r.sha256;
-    S->res_hash_seconds = r.hash_seconds;
-    const bool keep = S->batch_done >= 1 && S->batch_size >= 2;
-    S->batch_seconds = (keep ? S->batch_seconds : 0.0) + job.seconds;
-    S->res_unpack = job.task.kind == kTaskUnpack;
+    S->work.result = r;
+    const bool keep = S->work.batch_done >= 1 && S->work.batch_size >= 2;
+    S->work.batch_seconds = (keep ? S->work.batch_seconds : 0.0) + job.seconds;
+    S->work.unpack = job.task.kind == TaskKind::Unpack;
 }
 
 void award_xp(const packer::Result& r) {
     const int before = xp::level_of(S->settings.xp);
     const std::int64_t gain = xp_for(r.entries, r.bytes_in);
-    S->xp_gain = gain;
-    S->xp_gain_at = S->now;
+    S->xp.gain = gain;
+    S->xp.gain_at = S->now;
     S->settings.xp += static_cast<std::uint64_t>(gain);
     save_settings_now();
     const int after = xp::level_of(S->settings.xp);
     logger::info("XP +" + std::to_string(gain) + " = " + std::to_string(S->settings.xp));
     if (after > before) {
-        S->levelup_at = S->now + 0.6f;
+        S->xp.levelup_at = S->now + 0.6f;
         sfx::play(sfx::Sound::levelup, 0.7f);
         logger::info("Level " + std::to_string(after));
     }
@@ -104,7 +91,7 @@ void award_xp(const packer::Result& r) {
 
 void on_success(const Job& job) {
     const packer::Result& r = job.result;
-    S->batch_done += 1;
+    S->work.batch_done += 1;
     award_xp(r);
     if (job.trashed > 0) {
         logger::info(std::to_string(job.trashed) + " Originale in den Papierkorb");
@@ -119,22 +106,22 @@ void on_success(const Job& job) {
                        std::to_string(r.bytes_out) + " Bytes, " + std::to_string(r.threads) + " Kerne)";
     if (r.skipped > 0) line += ", " + std::to_string(r.skipped) + " uebersprungen";
     logger::info(line);
-    if (job.task.kind == kTaskPack && !r.parts.empty()) start_hasher(r.parts, false);
+    if (job.task.kind == TaskKind::Pack && !r.parts.empty()) start_hasher(r.parts, false);
 }
 
 void on_failure(const Job& job) {
     const packer::Result& r = job.result;
     logger::error("Fehlgeschlagen: " + r.error + " - " + r.detail);
     sfx::play(sfx::Sound::oops, 0.8f);
-    if (r.error == "err.password" && !S->browse_path.empty()) {
-        S->browse_error = "err.password";
+    if (r.error == "err.password" && !S->browse.path.empty()) {
+        S->browse.error = "err.password";
         focus_password(true);
-        S->mode = kBrowse;
+        S->mode = Mode::Browse;
         S->react_at = S->now;
-        logger::info("Passwort gefragt: " + S->browse_path);
+        logger::info("Passwort gefragt: " + S->browse.path);
         return;
     }
-    S->mode = kFailed;
+    S->mode = Mode::Failed;
     S->react_at = S->now;
 }
 
@@ -142,59 +129,59 @@ void on_failure(const Job& job) {
 
 void queue_tasks(const std::vector<Task>& tasks) {
     // A pack, unpack or join job keeps running; the new tasks follow it.
-    if (work_running() && S->waiting.empty()) {
-        S->queue.insert(S->queue.end(), tasks.begin(), tasks.end());
-        S->batch_size += static_cast<std::int32_t>(tasks.size());
+    if (work_running() && S->work.waiting.empty()) {
+        S->work.queue.insert(S->work.queue.end(), tasks.begin(), tasks.end());
+        S->work.batch_size += static_cast<std::int32_t>(tasks.size());
         logger::info("Eingereiht: " + std::to_string(tasks.size()) + " Auftraege");
         return;
     }
-    S->queue = tasks;
-    S->batch_done = 0;
-    S->batch_size = static_cast<std::int32_t>(tasks.size());
+    S->work.queue = tasks;
+    S->work.batch_done = 0;
+    S->work.batch_size = static_cast<std::int32_t>(tasks.size());
     run_next();
 }
 
 void run_next() {
-    if (S->queue.empty()) return;
-    const Task t = S->queue.front();
-    S->queue.erase(S->queue.begin());
+    if (S->work.queue.empty()) return;
+    const Task t = S->work.queue.front();
+    S->work.queue.erase(S->work.queue.begin());
     start_task(t);
 }
 
 void start_task(const Task& task) {
-    if (!S->job) {
+    if (!S->work.job) {
         launch(task);
         return;
     }
     // Only one job at a time, and its thread must end before its record
     // goes: cancel it and start the new task once it has stopped.
-    S->job->progress.cancel.exchange(true);
-    S->waiting = {task};
-    if (task.kind != kTaskList) {
-        S->mode = kBusy;
+    S->work.job->progress.cancel.exchange(true);
+    S->work.waiting = {task};
+    if (task.kind != TaskKind::List) {
+        S->mode = Mode::Busy;
         S->react_at = S->now;
     }
     logger::info("Warte auf das Ende des laufenden Auftrags");
 }
 
 bool work_running() {
-    if (!S->waiting.empty()) return S->waiting.front().kind != kTaskList;
-    return S->job && S->job->task.kind != kTaskList;
+    if (!S->work.waiting.empty()) return S->work.waiting.front().kind != TaskKind::List;
+    return S->work.job && S->work.job->task.kind != TaskKind::List;
 }
 
 void cancel_job() {
-    if (!S->job) return;
-    S->job->progress.cancel.exchange(true);
+    if (!S->work.job) return;
+    S->work.job->progress.cancel.exchange(true);
     logger::info("Abbruch angefordert");
 }
 
 void finish_job_if_done(float x, float y) {
     if (retire_replaced_job()) return;
-    if (!S->job || !S->waiting.empty() || !S->job->done.load()) return;
-    if (S->job->task.kind == kTaskPack && S->main.visible && S->now - S->job_started_at < kMinPackScene) return;
-    if (S->job->thread.joinable()) S->job->thread.join();
-    std::unique_ptr<Job> job = std::move(S->job);
-    if (job->task.kind == kTaskList) {
+    if (!S->work.job || !S->work.waiting.empty() || !S->work.job->done.load()) return;
+    if (S->work.job->task.kind == TaskKind::Pack && S->main.visible && S->now - S->work.started_at < kMinPackScene) return;
+    if (S->work.job->thread.joinable()) S->work.job->thread.join();
+    std::unique_ptr<Job> job = std::move(S->work.job);
+    if (job->task.kind == TaskKind::List) {
         copy_listing(*job);
         return;
     }
@@ -202,35 +189,35 @@ void finish_job_if_done(float x, float y) {
     const packer::Result& r = job->result;
     if (r.ok) {
         on_success(*job);
-        if (!S->queue.empty()) {
+        if (!S->work.queue.empty()) {
             run_next();
             return;
         }
-        S->mode = kDone;
+        S->mode = Mode::Done;
         S->react_at = S->now;
         spawn_particles(x, y, V ? V->ui : S->main.ui);
-        if (job->task.kind == kTaskPack && S->main.visible)
+        if (job->task.kind == TaskKind::Pack && S->main.visible)
             spawn_confetti(static_cast<float>(S->main.out_w), S->main.ui);
         sfx::play(sfx::Sound::ding, 0.8f);
         sfx::play(sfx::Sound::sparkle, 0.7f);
     } else if (r.cancelled) {
         logger::info("Abgebrochen");
-        S->queue.clear();
-        S->mode = kDone;
+        S->work.queue.clear();
+        S->mode = Mode::Done;
         S->react_at = S->now;
     } else {
-        S->queue.clear();
+        S->work.queue.clear();
         on_failure(*job);
     }
 }
 
 void end_job() {
-    S->queue.clear();
-    S->waiting.clear();
-    if (!S->job) return;
-    S->job->progress.cancel.exchange(true);
-    if (S->job->thread.joinable()) S->job->thread.join();
-    S->job.reset();
+    S->work.queue.clear();
+    S->work.waiting.clear();
+    if (!S->work.job) return;
+    S->work.job->progress.cancel.exchange(true);
+    if (S->work.job->thread.joinable()) S->work.job->thread.join();
+    S->work.job.reset();
 }
 
 }  // namespace app

@@ -52,14 +52,14 @@ void job_body(Job* job) {
     const Task& t = job->task;
     const std::string first = t.inputs.empty() ? std::string() : t.inputs.front();
     switch (t.kind) {
-        case kTaskList:
+        case TaskKind::List:
             job->listing = packer::list(first, &job->progress, kListLimit, t.unpack_password);
             break;
-        case kTaskUnpack:
+        case TaskKind::Unpack:
             job->result = packer::unpack_smart(first, t.output, t.unpack_password, &job->progress,
                                                t.selection.empty() ? nullptr : &t.selection);
             break;
-        case kTaskJoin:
+        case TaskKind::Join:
             job->result = packer::join(t.inputs, &job->progress);
             break;
         default:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "app/button.h"
 
 namespace app::layout {
 

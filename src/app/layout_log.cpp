@@ -31,7 +31,7 @@ void report_layout(const View& v) {
     if (!env().layout_log) return;
     static std::string last;
     const float d = v.density > 0.f ? v.density : 1.f;
-    std::string line = "Knoepfe " + std::to_string(S->mode) + ":";
+    std::string line = "Knoepfe " + std::to_string(static_cast<std::int32_t>(S->mode)) + ":";
     for (const Button& b : v.buttons) {
         line += ' ';
         line += std::to_string(b.id);

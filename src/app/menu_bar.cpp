@@ -71,7 +71,7 @@ void draw_menu_bar() {
     float x = 12.f * u;
     const std::vector<MenuDef> all = menus();
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const std::int32_t id = 40 + static_cast<std::int32_t>(i);
+        const std::int32_t id = nth(Id::MenuTitle, static_cast<std::int32_t>(i));
         // A title never runs into the speaker, however long its translation,
         // nor out of the bar, however high its script reaches.
         const float room = std::max(0.f, spk_x - 8.f * u - x - 24.f * u);
@@ -89,8 +89,8 @@ void draw_menu_bar() {
         x += r.w + 2.f * u;
     }
 
-    V->buttons.push_back({spk_x, spk_y, spk, spk, 11});
-    if (V->hover == 11) gpu::dot(spk_x + spk / 2.f, spk_y + spk / 2.f, 0.9f * spk, white(0.08f));
+    V->buttons.push_back({spk_x, spk_y, spk, spk, raw(Id::Speaker)});
+    if (V->hover == raw(Id::Speaker)) gpu::dot(spk_x + spk / 2.f, spk_y + spk / 2.f, 0.9f * spk, white(0.08f));
     const bool on = S->settings.sound;
     gpu::shape(on ? "spk-on" : "spk-off", static_cast<int>(spk), static_cast<int>(spk),
                [on](cairo_t* cr, int w, int h) { paint_speaker(cr, w, h, on); }, spk_x, spk_y, 1.f, 0.f);
@@ -105,7 +105,7 @@ void draw_menu_bar() {
 
 void draw_menu_dropdown() {
     // Under an overlay the menus are out of reach.
-    if (S->overlay != 0) return;
+    if (S->overlay.shown != Overlay::None) return;
     const std::vector<MenuDef> all = menus();
     const int open = S->menu_open;
     if (open < 0 || open >= static_cast<int>(all.size()) || open >= static_cast<int>(g_menu_titles.size())) return;
@@ -151,8 +151,8 @@ void draw_menu_dropdown() {
         const bool disabled = menu_item_disabled(id, sandboxed);
         const Box row{x + 4.f * u, ry, W - 8.f * u, rh};
         if (!disabled) {
-            V->buttons.push_back({row.x, row.y, row.w, row.h, 60 + id});
-            if (V->hover == 60 + id) gpu::rect(row.x, row.y, row.w, row.h, {0.58f, 0.4f, 1.f, 0.35f});
+            V->buttons.push_back({row.x, row.y, row.w, row.h, menu_item_id(id)});
+            if (V->hover == menu_item_id(id)) gpu::rect(row.x, row.y, row.w, row.h, {0.58f, 0.4f, 1.f, 0.35f});
         }
         if (menu_item_toggle(id) && menu_checked(id)) {
             const float m = u * k;

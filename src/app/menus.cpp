@@ -51,7 +51,7 @@ void toggle_autostart() {
 }
 
 void toggle_file_manager_menu() {
-    const bool install = !menu_checked(8);
+    const bool install = !menu_checked(raw(Action::Integrate));
     const integration::Report r = install ? integration::install("", "") : integration::uninstall("");
     std::string line = std::string(install ? "Kontextmenue eingetragen" : "Kontextmenue ausgetragen") + " (" +
                        std::to_string(r.files.size()) + " Dateien)";
@@ -63,7 +63,7 @@ void toggle_file_manager_menu() {
     // Added only when the files are really there; a removal that failed
     // says nothing it cannot keep.
     if (install)
-        set_toast(i18n::T(r.ok && menu_checked(8) ? "toast.menu_on" : "toast.menu_failed"));
+        set_toast(i18n::T(r.ok && menu_checked(raw(Action::Integrate)) ? "toast.menu_on" : "toast.menu_failed"));
     else if (r.ok)
         set_toast(i18n::T("toast.menu_off"));
 }
@@ -74,7 +74,7 @@ void show_about() {
     info.licenses = licence_text();
     info.icon_rgba = selftest::render_bunny_rgba(128);
     if (!info.icon_rgba.empty()) info.icon_w = info.icon_h = 128;
-    if (!dialogs::show_about(info)) open_overlay(1);
+    if (!dialogs::show_about(info)) open_overlay(Overlay::About);
 }
 
 }  // namespace
@@ -82,108 +82,115 @@ void show_about() {
 std::vector<MenuDef> menus_for(bool snap) {
     std::vector<MenuDef> out;
     out.push_back({"menu.file",
-                   {{1, "menu.pack_files"},
-                    {2, "menu.open_archive"},
+                   {{raw(Action::PackFiles), "menu.pack_files"},
+                    {raw(Action::OpenArchive), "menu.open_archive"},
                     {0, ""},
-                    {13, "menu.trash_sources"},
+                    {raw(Action::TrashSources), "menu.trash_sources"},
                     {0, ""},
-                    {3, "menu.close_window"},
-                    {4, "menu.quit"}}});
-    MenuDef view{"menu.view", {{12, "menu.settings"}}};
-    if (snap) view.items.emplace_back(14, "menu.snap");
+                    {raw(Action::CloseWindow), "menu.close_window"},
+                    {raw(Action::Quit), "menu.quit"}}});
+    MenuDef view{"menu.view", {{raw(Action::Settings), "menu.settings"}}};
+    if (snap) view.items.emplace_back(raw(Action::SnapHelp), "menu.snap");
     view.items.insert(view.items.end(),
-                      {{0, ""}, {5, "menu.sound"}, {6, "menu.on_top"}, {0, ""}, {7, "menu.autostart"},
-                       {8, "menu.integrate"}});
+                      {{0, ""},
+                       {raw(Action::Sound), "menu.sound"},
+                       {raw(Action::OnTop), "menu.on_top"},
+                       {0, ""},
+                       {raw(Action::Autostart), "menu.autostart"},
+                       {raw(Action::Integrate), "menu.integrate"}});
     out.push_back(std::move(view));
-    out.push_back({"menu.help", {{9, "menu.about"}, {10, "menu.licenses"}}});
+    out.push_back({"menu.help", {{raw(Action::About), "menu.about"}, {raw(Action::Licences), "menu.licenses"}}});
     return out;
 }
 
 std::vector<MenuDef> menus() { return menus_for(env().snap); }
 
-bool menu_item_disabled(std::int32_t id, bool sandboxed) { return sandboxed && (id == 8 || id == 13); }
+bool menu_item_disabled(std::int32_t id, bool sandboxed) { return sandboxed && (id == raw(Action::Integrate) || id == raw(Action::TrashSources));
+}
 
-bool menu_item_toggle(std::int32_t id) { return (id >= 5 && id <= 8) || id == 13; }
+bool menu_item_toggle(std::int32_t id) {
+    return (id >= raw(Action::Sound) && id <= raw(Action::Integrate)) || id == raw(Action::TrashSources);
+}
 
 bool menu_checked(std::int32_t id) {
-    switch (id) {
-        case 5:
+    switch (static_cast<Action>(id)) {
+        case Action::Sound:
             return S->settings.sound;
-        case 6:
+        case Action::OnTop:
             return S->settings.pet_on_top;
-        case 7:
+        case Action::Autostart:
             return autostart::enabled();
-        case 8: {
+        case Action::Integrate: {
             const std::string home = paths::home_dir();
             return !home.empty() && file_exists(home + kOpenEntry);
         }
-        case 13:
+        case Action::TrashSources:
             return S->settings.trash_sources;
         default:
             return false;
     }
 }
 
-void open_overlay(std::int32_t which) {
+void open_overlay(Overlay which) {
     focus_password(false);
     S->menu_open = -1;
-    S->overlay = which;
-    if (which == 2 || which == 3) S->ov_scroll = 0.f;
+    S->overlay.shown = which;
+    if (which == Overlay::Licences || which == Overlay::Language) S->overlay.list.pos = 0.f;
 }
 
 void menu_action(std::int32_t id) {
     S->menu_open = -1;
     anchor_dialogs();
-    switch (id) {
-        case 1:
+    switch (static_cast<Action>(id)) {
+        case Action::PackFiles:
             ask_files(2);
             break;
-        case 2:
+        case Action::OpenArchive:
             ask_files(3);
             break;
-        case 3:
+        case Action::CloseWindow:
             hide_main();
             break;
-        case 4:
+        case Action::Quit:
             S->quit = true;
             break;
-        case 5:
+        case Action::Sound:
             S->settings.sound = !S->settings.sound;
             sfx::set_enabled(S->settings.sound);
             save_settings_now();
             break;
-        case 6:
+        case Action::OnTop:
             S->settings.pet_on_top = !S->settings.pet_on_top;
             if (S->pet.window) SDL_SetWindowAlwaysOnTop(S->pet.window, S->settings.pet_on_top);
             save_settings_now();
             break;
-        case 7:
+        case Action::Autostart:
             toggle_autostart();
             break;
-        case 8:
+        case Action::Integrate:
             toggle_file_manager_menu();
             break;
-        case 9:
+        case Action::About:
             show_about();
             break;
-        case 10:
-            if (!dialogs::show_licenses(licence_text())) open_overlay(2);
+        case Action::Licences:
+            if (!dialogs::show_licenses(licence_text())) open_overlay(Overlay::Licences);
             break;
-        case 11:
-            open_overlay(3);
+        case Action::Language:
+            open_overlay(Overlay::Language);
             break;
-        case 12:
-            if (!dialogs::show_settings(settings_hooks())) open_overlay(3);
+        case Action::Settings:
+            if (!dialogs::show_settings(settings_hooks())) open_overlay(Overlay::Language);
             break;
-        case 13:
+        case Action::TrashSources:
             if (paths::is_sandboxed()) break;
             S->settings.trash_sources = !S->settings.trash_sources;
             save_settings_now();
             break;
-        case 14:
+        case Action::SnapHelp:
             show_snap_help(false);
             break;
-        default:
+        case Action::None:
             break;
     }
 }
@@ -203,7 +210,7 @@ dialogs::SettingsHooks settings_hooks() {
         s.trash_sources = S->settings.trash_sources;
         s.pet_on_top = S->settings.pet_on_top;
         s.autostart = autostart::enabled();
-        s.integrated = menu_checked(8);
+        s.integrated = menu_checked(raw(Action::Integrate));
         s.can_integrate = !paths::is_sandboxed();
         return s;
     };
@@ -220,16 +227,16 @@ dialogs::SettingsHooks settings_hooks() {
         logger::info("Schriftgroesse " + std::to_string(S->settings.font_pct) + " %");
     };
     // A switch acts only when it differs from the state, like a click on the item.
-    auto toggle = [](std::int32_t id) {
-        return [id](bool on) {
+    auto toggle = [](Action action) {
+        return [id = raw(action)](bool on) {
             if (on != menu_checked(id)) menu_action(id);
         };
     };
-    h.sound = toggle(5);
-    h.trash_sources = toggle(13);
-    h.pet_on_top = toggle(6);
-    h.autostart = toggle(7);
-    h.integrate = toggle(8);
+    h.sound = toggle(Action::Sound);
+    h.trash_sources = toggle(Action::TrashSources);
+    h.pet_on_top = toggle(Action::OnTop);
+    h.autostart = toggle(Action::Autostart);
+    h.integrate = toggle(Action::Integrate);
     return h;
 }
 
@@ -238,7 +245,7 @@ void set_ui_language(const std::string& code) {
     i18n::set_language(code.empty() ? paths::system_language() : code);
     text::set_language(i18n::language());
     save_settings_now();
-    S->licence_lines.clear();
+    S->overlay.licence_lines.clear();
     logger::info("Sprache: " + i18n::language());
 }
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/ids.h"
+#include "app/modes.h"
 #include "dialogs/dialogs.h"
 
 namespace app {
@@ -24,7 +26,7 @@ std::vector<MenuDef> menus_for(bool snap);
 std::vector<MenuDef> menus();
 
 // Items that cannot work inside a snap or Flatpak: the file-manager menus
-// (8) and moving the originals to the trash (13).
+// (Action::Integrate) and moving the originals to the trash (TrashSources).
 bool menu_item_disabled(std::int32_t id, bool sandboxed);
 // Items drawn with a check mark when menu_checked is true.
 bool menu_item_toggle(std::int32_t id);
@@ -40,9 +42,8 @@ dialogs::SettingsHooks settings_hooks();
 std::int32_t clamp_pet_scale(std::int32_t n);
 std::int32_t clamp_font_pct(std::int32_t n);
 
-// Opens a drawn overlay (1 About, 2 licences, 3 language picker, 4 the
-// archive question); the password field gives up the keyboard to it.
-void open_overlay(std::int32_t which);
+// Opens a drawn overlay; the password field gives up the keyboard to it.
+void open_overlay(Overlay which);
 // Whether a button id belongs to the overlay shown now; while one is shown
 // nothing else takes a click.
 bool overlay_owns(std::int32_t id);

@@ -48,11 +48,11 @@ void scroll_hint(float x, float y, float h, float pos, float max, int visible, i
 // Clamps the overlay's scroll position and remembers the list's extent for
 // the paging keys.
 int clamp_scroll(float max, int visible) {
-    if (!(S->ov_scroll >= 0.f)) S->ov_scroll = 0.f;
-    if (S->ov_scroll > max) S->ov_scroll = max;
-    S->ov_scroll_max = max;
-    S->ov_rows_visible = visible;
-    return static_cast<int>(S->ov_scroll);
+    if (!(S->overlay.list.pos >= 0.f)) S->overlay.list.pos = 0.f;
+    if (S->overlay.list.pos > max) S->overlay.list.pos = max;
+    S->overlay.list.max = max;
+    S->overlay.list.rows_visible = visible;
+    return static_cast<int>(S->overlay.list.pos);
 }
 
 // One line of the About column.
@@ -109,7 +109,7 @@ Box close_pill(float x, float y, float W, float top, bool selected) {
                               W / 2.f);
     const float bh = button_h(34.f * u, px, {i18n::T("btn.close"), i18n::T("menu.licenses")});
     const Box r{x + W - bw - 18.f * u, top < 0.f ? y + (-top) - bh : top, bw, bh};
-    pill(r, i18n::T("btn.close"), selected, 6, px, true);
+    pill(r, i18n::T("btn.close"), selected, raw(Id::Close), px, true);
     return r;
 }
 
@@ -150,7 +150,8 @@ void draw_about_or_licences(bool about) {
     if (about) {
         const float px = 14.5f * u;
         const float lw = std::min(button_w(i18n::T("menu.licenses"), px, 120.f * u), W - close.w - 46.f * u);
-        pill({close.x - 10.f * u - lw, close.y, lw, close.h}, i18n::T("menu.licenses"), false, 70, px, true);
+        pill({close.x - 10.f * u - lw, close.y, lw, close.h}, i18n::T("menu.licenses"), false,
+             menu_item_id(raw(Action::Licences)), px, true);
         if (figure) bunny::draw(base_bunny(x + 110.f * u, y + 250.f * u, 150.f * u));
         for (const Line& l : lines) {
             const float ly = y + 34.f * u + l.top;
@@ -161,9 +162,9 @@ void draw_about_or_licences(bool about) {
         return;
     }
 
-    if (S->licence_lines.empty()) {
+    if (S->overlay.licence_lines.empty()) {
         const embedded::Blob b = embedded::get("THIRD_PARTY_LICENSES.txt");
-        if (b.data) S->licence_lines = licence_lines_of(std::string(reinterpret_cast<const char*>(b.data), b.size));
+        if (b.data) S->overlay.licence_lines = licence_lines_of(std::string(reinterpret_cast<const char*>(b.data), b.size));
     }
     const float tpx = 22.f * u;
     const std::string title = fit(i18n::T("menu.licenses"), tpx, W - 48.f * u, true);
@@ -175,16 +176,16 @@ void draw_about_or_licences(bool about) {
     const float px = 12.5f * u;
     const float lh = std::max(18.f * u, th(px) + 1.f * u);
     const int visible = LH > 0.f ? static_cast<int>(LH / lh) : 0;
-    const int n = static_cast<int>(S->licence_lines.size());
+    const int n = static_cast<int>(S->overlay.licence_lines.size());
     const int max = std::max(n - visible, 0);
     const int first = clamp_scroll(static_cast<float>(max), visible);
     for (int i = 0; i < visible && first + i < n; ++i) {
-        const std::string& line = S->licence_lines[static_cast<std::size_t>(first + i)];
+        const std::string& line = S->overlay.licence_lines[static_cast<std::size_t>(first + i)];
         if (line.empty()) continue;
         const std::string shown = fit(line, px, lw, false);
         if (!shown.empty()) gpu::text(shown, px, false, lx, ly + static_cast<float>(i) * lh, kLineColour, 0);
     }
-    scroll_hint(lx + lw + 6.f * u, ly, LH, S->ov_scroll, static_cast<float>(max), visible, n);
+    scroll_hint(lx + lw + 6.f * u, ly, LH, S->overlay.list.pos, static_cast<float>(max), visible, n);
     gpu::pop_box();
 }
 
@@ -231,10 +232,10 @@ void draw_language_picker() {
                            cw - 6.f * u, rh - 6.f * u};
             const std::string label = e == 0 ? i18n::T("lang.system") : i18n::native_at(e - 1);
             const bool selected = e == 0 ? current.empty() : current == i18n::code_at(e - 1);
-            pill(cell, fit(label, px, cw - 22.f * u, false), selected, 1000 + e, px, true);
+            pill(cell, fit(label, px, cw - 22.f * u, false), selected, nth(Id::Language, e), px, true);
         }
     }
-    scroll_hint(x + W - 14.f * u, gy, static_cast<float>(vr) * rh, S->ov_scroll, static_cast<float>(max), vr, rows);
+    scroll_hint(x + W - 14.f * u, gy, static_cast<float>(vr) * rh, S->overlay.list.pos, static_cast<float>(max), vr, rows);
     gpu::pop_box();
 }
 
@@ -259,7 +260,7 @@ void draw_ask_archive() {
     float tallest = th(qpx);
     for (const std::string& q : question) tallest = std::max(tallest, text_box_h(q, qpx, true));
     const float qh = std::max(26.f * u, tallest + 2.f * u);
-    const std::string name = fit(base_name(S->ask_path), npx, W - 48.f * u, false);
+    const std::string name = fit(base_name(S->overlay.ask_path), npx, W - 48.f * u, false);
     const float name_gap = std::max(36.f * u, tallest + 8.f * u);
     const float content = 26.f * u + qh * static_cast<float>(question.size() - (question.empty() ? 0 : 1)) + name_gap +
                           std::max(th(npx), text_box_h(name, npx, false)) + 24.f * u + bh + 30.f * u;
@@ -277,47 +278,49 @@ void draw_ask_archive() {
     gpu::text(name, npx, false, cx, ty + name_gap, kMuted, 1);
     const float bx = cx - (b1 + 16.f * u + b2) / 2.f;
     const float by = y + H - 30.f * u - bh;
-    pill({bx, by, b1, bh}, i18n::T("btn.view"), true, 9, px, true);
-    pill({bx + b1 + 16.f * u, by, b2, bh}, i18n::T("btn.pack"), false, 10, px, true);
+    pill({bx, by, b1, bh}, i18n::T("btn.view"), true, raw(Id::AskView), px, true);
+    pill({bx + b1 + 16.f * u, by, b2, bh}, i18n::T("btn.pack"), false, raw(Id::AskPack), px, true);
     gpu::pop_box();
 }
 
 }  // namespace
 
 bool overlay_owns(std::int32_t id) {
-    switch (S->overlay) {
-        case 1:
-            return id == 6 || id == 70;
-        case 2:
-            return id == 6;
-        case 3:
-            return id == 6 || (id >= 1000 && id <= 1000 + i18n::count());
-        case 4:
-            return id == 9 || id == 10;
-        default:
-            return false;
+    const bool close = id == raw(Id::Close);
+    switch (S->overlay.shown) {
+        case Overlay::About:
+            return close || id == menu_item_id(raw(Action::Licences));
+        case Overlay::Licences:
+            return close;
+        case Overlay::Language:
+            return close || is_language(id, i18n::count());
+        case Overlay::Question:
+            return id == raw(Id::AskView) || id == raw(Id::AskPack);
+        case Overlay::None:
+            break;
     }
+    return false;
 }
 
 void draw_overlay() {
-    if (S->overlay == 0) return;
+    if (S->overlay.shown == Overlay::None) return;
     // Modal: the content beneath keeps its looks but loses its buttons.
     V->buttons.clear();
     gpu::rect(0.f, 0.f, static_cast<float>(V->out_w), static_cast<float>(V->out_h), {0.f, 0.f, 0.f, 0.55f});
-    switch (S->overlay) {
-        case 1:
+    switch (S->overlay.shown) {
+        case Overlay::About:
             draw_about_or_licences(true);
             break;
-        case 2:
+        case Overlay::Licences:
             draw_about_or_licences(false);
             break;
-        case 3:
+        case Overlay::Language:
             draw_language_picker();
             break;
-        case 4:
+        case Overlay::Question:
             draw_ask_archive();
             break;
-        default:
+        case Overlay::None:
             break;
     }
 }

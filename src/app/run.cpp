@@ -146,10 +146,10 @@ constexpr Uint64 kBusyFrameMs = 33;
 // The wait for events: short while anything moves, else about 30 frames a
 // second. `frame_ms` is how long the last frame took.
 int wait_timeout_ms(Uint64 frame_ms) {
-    const bool moving = S->mode == kBusy || S->drag_over || !S->flydocs.empty() || !S->particles.empty() ||
-                        S->now - S->react_at < 1.5f || S->pw_focus || S->now - S->toast_at < 1.6f;
+    const bool moving = S->mode == Mode::Busy || S->drop.over || !S->fx.flydocs.empty() || !S->fx.particles.empty() ||
+                        S->now - S->react_at < 1.5f || S->password.focus || S->now - S->toast_at < 1.6f;
     if (!moving) return 33;
-    const Uint64 period = S->mode == kBusy ? kBusyFrameMs : kMovingFrameMs;
+    const Uint64 period = S->mode == Mode::Busy ? kBusyFrameMs : kMovingFrameMs;
     return frame_ms >= period ? 1 : static_cast<int>(period - frame_ms);
 }
 
@@ -191,13 +191,13 @@ void measure_frame_offset() {
 
 // The job's progress as the figures show it, eased towards the real value.
 void follow_progress(float dt) {
-    if (!S->job || S->mode != kBusy) return;
-    const std::uint64_t total = S->job->progress.total.load();
-    const std::uint64_t done = S->job->progress.done.load();
+    if (!S->work.job || S->mode != Mode::Busy) return;
+    const std::uint64_t total = S->work.job->progress.total.load();
+    const std::uint64_t done = S->work.job->progress.done.load();
     float target = total == 0 ? 0.f : static_cast<float>(static_cast<double>(done) / static_cast<double>(total));
     if (target > 1.f) target = 1.f;
     const float k = 8.f * dt < 1.f ? 8.f * dt : 1.f;
-    S->progress_shown += (target - S->progress_shown) * k;
+    S->work.progress_shown += (target - S->work.progress_shown) * k;
 }
 
 void update_cursor(SDL_Cursor* pointer, SDL_Cursor* arrow, bool& pointing) {
@@ -253,7 +253,7 @@ void loop() {
         SDL_GetGlobalMouseState(&gx, &gy);
         S->gmouse_x = static_cast<int>(gx);
         S->gmouse_y = static_cast<int>(gy);
-        if (S->drag_over || S->job) S->last_input_at = S->now;
+        if (S->drop.over || S->work.job) S->last_input_at = S->now;
         follow_progress(dt);
         measure_frame_offset();
         save_geometry_if_due(false);

@@ -20,9 +20,9 @@ enum class Figure { Drag, Hammer, Parcel, PackDone, UnpackDone, Base };
 
 Figure choose_figure(bool drag) {
     if (drag) return Figure::Drag;
-    if (S->mode == kBusy && S->job)
-        return S->job->task.kind == kTaskUnpack ? Figure::Parcel : Figure::Hammer;
-    if (S->mode == kDone && !S->res_cancelled) return S->res_unpack ? Figure::UnpackDone : Figure::PackDone;
+    if (S->mode == Mode::Busy && S->work.job)
+        return S->work.job->task.kind == TaskKind::Unpack ? Figure::Parcel : Figure::Hammer;
+    if (S->mode == Mode::Done && !S->work.result.cancelled) return S->work.unpack ? Figure::UnpackDone : Figure::PackDone;
     return Figure::Base;
 }
 
@@ -32,7 +32,7 @@ void draw_zone(const SceneLayout& L, bool drag) {
     if (!zone_in_backdrop()) card({L.zx, L.hh, L.zw, L.zh}, "zone", kZoneAlpha);
     const float alpha = drag ? 1.f : 0.7f;
     const float base = 0.04f * now;
-    const float dash_phase = drag ? 220.f * now : (S->mode == kBusy ? 140.f * now : 26.f * now);
+    const float dash_phase = drag ? 220.f * now : (S->mode == Mode::Busy ? 140.f * now : 26.f * now);
     gpu::dashed_round_rect(L.zx, L.hh, L.zw, L.zh, kZoneRadius * U, (drag ? 3.5f : 2.4f) * U, 16.f * U, 11.f * U,
                            dash_phase, [base, alpha](float t) {
                                gpu::RGBA c = spectrum(base + t);
@@ -45,7 +45,7 @@ void draw_zone(const SceneLayout& L, bool drag) {
 // Stars that first converge onto the figure, then fly out.
 void draw_levelup(const bunny::Input& fig) {
     const float U = V->ui;
-    const float d = S->now - S->levelup_at;
+    const float d = S->now - S->xp.levelup_at;
     if (!(d < 1.6f)) return;
     for (int i = 0; i < 10; ++i) {
         const float fi = static_cast<float>(i);
@@ -75,7 +75,7 @@ void draw_scene(float dt) {
     const float U = V->ui;
     const SceneLayout L = scene_layout(static_cast<float>(V->out_w), static_cast<float>(V->out_h), U,
                                        gpu::text_scale());
-    const bool drag = S->drag_over && S->drop_view == V;
+    const bool drag = S->drop.over && S->drop.view == V;
     draw_zone(L, drag);
 
     const float cx = L.cx, y = L.ground;
@@ -87,7 +87,7 @@ void draw_scene(float dt) {
         in.pose = bunny::kHover;
         bunny::draw(in);
     }
-    draw_hearts(S->hearts, drag, in, L.hh, dt);
+    draw_hearts(S->fx.hearts, drag, in, L.hh, dt);
     switch (fig) {
         case Figure::Drag:
             break;
@@ -105,7 +105,7 @@ void draw_scene(float dt) {
             bunny::draw(in);
             break;
         case Figure::Base:
-            in.pose = S->mode == kFailed ? bunny::kError : bunny::kIdle;
+            in.pose = S->mode == Mode::Failed ? bunny::kError : bunny::kIdle;
             apply_giggle(in);
             bunny::draw(in);
             if (in.pose == bunny::kSleep) draw_zzz(in);

@@ -21,7 +21,7 @@ void apply_giggle(bunny::Input& in) {
     if (S->now - S->giggle_at < 1.3f) {
         in.pose = bunny::kGiggle;
         in.phase = S->now - S->giggle_at;
-    } else if (S->mode == kIdle && !S->drag_over && asleep()) {
+    } else if (S->mode == Mode::Idle && !S->drop.over && asleep()) {
         in.pose = bunny::kSleep;
     }
 }
@@ -41,9 +41,9 @@ void draw_hearts(std::vector<Heart>& list, bool active, const bunny::Input& in, 
     static const gpu::Painter painter = paint_heart;
     const float s = in.size;
     if (active) {
-        S->heart_acc += 4.f * dt;
-        while (S->heart_acc >= 1.f) {
-            S->heart_acc -= 1.f;
+        S->fx.heart_acc += 4.f * dt;
+        while (S->fx.heart_acc >= 1.f) {
+            S->fx.heart_acc -= 1.f;
             Heart h;
             h.x = in.x + (0.44f * rnd() - 0.22f) * s;
             h.y = in.y - (0.55f + 0.3f * rnd()) * s;
@@ -72,7 +72,7 @@ void draw_hearts(std::vector<Heart>& list, bool active, const bunny::Input& in, 
 
 void draw_docs() {
     const float U = scene::unit();
-    auto& list = S->flydocs;
+    auto& list = S->fx.flydocs;
     std::size_t keep = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const FlyDoc d = list[i];
@@ -88,7 +88,7 @@ void draw_docs() {
 
 void draw_particles() {
     const float U = scene::unit();
-    auto& list = S->particles;
+    auto& list = S->fx.particles;
     std::size_t keep = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Particle p = list[i];
@@ -106,7 +106,7 @@ void draw_particles() {
 }
 
 void spawn_particles(float x, float y, float u) {
-    S->particles.reserve(S->particles.size() + 80);
+    S->fx.particles.reserve(S->fx.particles.size() + 80);
     for (int i = 0; i < 80; ++i) {
         Particle p;
         p.x0 = x;
@@ -119,13 +119,13 @@ void spawn_particles(float x, float y, float u) {
         p.life = 0.6f + 0.7f * rnd();
         p.size = 3.f * u + (8.f * u - 3.f * u) * rnd();
         p.hue = rnd();
-        S->particles.push_back(p);
+        S->fx.particles.push_back(p);
     }
 }
 
 void spawn_confetti(float out_w, float u) {
-    S->confetti.clear();
-    S->confetti.reserve(140);
+    S->fx.confetti.clear();
+    S->fx.confetti.reserve(140);
     for (int i = 0; i < 140; ++i) {
         Confetti c;
         c.x = out_w * rnd();
@@ -140,7 +140,7 @@ void spawn_confetti(float out_w, float u) {
         c.born = S->now;
         c.life = 3.2f + 1.4f * rnd();
         c.colour = static_cast<std::int32_t>(6.99f * rnd());
-        S->confetti.push_back(c);
+        S->fx.confetti.push_back(c);
     }
 }
 
@@ -156,7 +156,7 @@ void draw_confetti(float dt) {
     };
     const float U = scene::unit();
     const float bottom = (V ? static_cast<float>(V->out_h) : 0.f) + 30.f * U;
-    auto& list = S->confetti;
+    auto& list = S->fx.confetti;
     std::size_t keep = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         Confetti c = list[i];

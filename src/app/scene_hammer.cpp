@@ -68,7 +68,7 @@ void hit_effect(float x, float y, float push) {
         h.born = now;
         return h;
     };
-    auto& hits = S->hits;
+    auto& hits = S->fx.hits;
     HitFx flash = piece(0);
     flash.life = 0.16f;
     flash.size = 70.f * U;
@@ -116,13 +116,13 @@ void hit_effect(float x, float y, float push) {
     }
     constexpr std::size_t kMaxHits = 600;
     if (hits.size() > kMaxHits) hits.erase(hits.begin(), hits.end() - kMaxHits);
-    S->shake_at = now;
+    S->fx.shake_at = now;
 }
 
 void draw_hitfx() {
     const float U = scene::unit();
     const float g = 1300.f * U;
-    auto& hits = S->hits;
+    auto& hits = S->fx.hits;
     std::size_t keep = 0;
     for (std::size_t i = 0; i < hits.size(); ++i) {
         const HitFx h = hits[i];
@@ -172,7 +172,7 @@ void draw_hitfx() {
 }
 
 float draw_pile(float x, float y, float press, float bulge, float alpha) {
-    if (S->pile_count < 1) return y;
+    if (S->work.pile_count < 1) return y;
     const float U = scene::unit();
     std::mt19937 g(4711u);
     auto next = [&g] {
@@ -181,7 +181,7 @@ float draw_pile(float x, float y, float press, float bulge, float alpha) {
     };
     const float step = (1.f - 0.8f * press) * 6.5f * U * (1.f - 0.4f * bulge);
     float yi = y;
-    for (std::int32_t i = 0; i < S->pile_count; ++i) {
+    for (std::int32_t i = 0; i < S->work.pile_count; ++i) {
         const float j = (18.f * U * next() - 9.f * U) * (1.f - 0.7f * press);
         const float tilt = (18.f * next() - 9.f) * (1.f - press);
         yi = y - 15.f * U - static_cast<float>(i) * step;
@@ -193,29 +193,29 @@ float draw_pile(float x, float y, float press, float bulge, float alpha) {
 bunny::Input hammer_scene(const bunny::Input& base, float cx, float y) {
     const float U = scene::unit();
     const float now = S->now;
-    const Beat b = hammer_beat(now - S->job_started_at, S->hop_index, S->hit_a_index, S->hit_b_index);
+    const Beat b = hammer_beat(now - S->work.started_at, S->fx.hop_index, S->fx.hit_a_index, S->fx.hit_b_index);
     const float landing = std::max(0.f, 1.f - b.u / 0.16f);
     if (b.hop) {
         sfx::play(sfx::Sound::plop, 0.7f, 0.9f + 0.05f * static_cast<float>(b.k % 5));
-        sfx::play(sfx::Sound::boing, 0.35f, 0.85f + 0.4f * S->progress_shown);
+        sfx::play(sfx::Sound::boing, 0.35f, 0.85f + 0.4f * S->work.progress_shown);
     }
     if (b.blow_a) {
         sfx::play(sfx::Sound::bonk, 0.8f, 0.9f + 0.2f * rnd());
-        S->hammer_at = now;
+        S->fx.hammer_at = now;
         hit_effect(cx - 48.f * U, y - 22.f * U, 1.f);
     }
     if (b.blow_b) {
         sfx::play(sfx::Sound::bonk, 0.8f, 0.9f + 0.2f * rnd());
-        S->hammer_at = now;
+        S->fx.hammer_at = now;
         hit_effect(cx + 48.f * U, y - 22.f * U, -1.f);
     }
     bunny::draw_ogre(cx - 210.f * U, y + 12.f * U, 175.f * U, 1, ogre_swing(b.u, kBlowA), now);
     bunny::draw_ogre(cx + 210.f * U, y + 12.f * U, 175.f * U, -1, ogre_swing(b.u, kBlowB), now + 1.3f);
 
-    const float bulge = std::max({1.f - (now - S->hammer_at) / 0.12f, 0.f, landing});
-    const float s = now - S->shake_at;
+    const float bulge = std::max({1.f - (now - S->fx.hammer_at) / 0.12f, 0.f, landing});
+    const float s = now - S->fx.shake_at;
     const float dx = s < 0.25f ? 5.f * U * std::sin(90.f * s) * (1.f - 4.f * s) : 0.f;
-    const float top = draw_pile(cx + dx, y, S->progress_shown, bulge, 1.f);
+    const float top = draw_pile(cx + dx, y, S->work.progress_shown, bulge, 1.f);
 
     bunny::Input in = base;
     in.pose = bunny::kHop;
@@ -232,12 +232,12 @@ bunny::Input hammer_scene(const bunny::Input& base, float cx, float y) {
 bunny::Input parcel_scene(const bunny::Input& base, float cx, float y, float dt) {
     const float U = scene::unit();
     const float now = S->now;
-    const float P = (1.f - 0.35f * S->progress_shown) * 110.f * U;
+    const float P = (1.f - 0.35f * S->work.progress_shown) * 110.f * U;
     static const std::string no_label;
     bunny::draw_parcel(cx + 70.f * U, y, P, no_label, 1.f, 5.f * std::sin(18.f * now));
-    S->flydoc_acc += 4.f * dt;
-    while (S->flydoc_acc >= 1.f) {
-        S->flydoc_acc -= 1.f;
+    S->fx.flydoc_acc += 4.f * dt;
+    while (S->fx.flydoc_acc >= 1.f) {
+        S->fx.flydoc_acc -= 1.f;
         FlyDoc d;
         d.x0 = cx + 70.f * U;
         d.y0 = y - 0.8f * P;
@@ -246,14 +246,14 @@ bunny::Input parcel_scene(const bunny::Input& base, float cx, float y, float dt)
         d.born = now;
         d.life = 0.6f + 0.3f * rnd();
         d.spin = 600.f * rnd() - 300.f;
-        S->flydocs.push_back(d);
+        S->fx.flydocs.push_back(d);
         sfx::play(sfx::Sound::pop, 0.45f, 0.85f + 0.4f * rnd());
     }
     bunny::Input in = base;
     in.pose = bunny::kUnpacking;
     in.x = cx - 70.f * U;
     in.y = y;
-    in.progress = S->progress_shown;
+    in.progress = S->work.progress_shown;
     bunny::draw(in);
     return in;
 }
@@ -263,7 +263,7 @@ bunny::Input pack_done_scene(const bunny::Input& base, float cx, float y) {
     const float phase = S->now - S->react_at;
     const float q = phase / 0.45f;
     if (q < 1.f) draw_pile(cx, y, 1.f, 0.f, 1.f - q);
-    const std::size_t parts = S->res_parts.size();
+    const std::size_t parts = S->work.result.parts.size();
     const std::string label = parts <= 1 ? base.label : i18n::fmt("parts.n", std::to_string(parts));
     const float b = clamp01(q) - 1.f;
     const float size = (1.f + 2.9f * b * b * b + 1.9f * b * b) * 118.f * U;

@@ -67,7 +67,7 @@ const std::string& fit_once(Fitted& slot, const std::string& text, float size, f
 // would not fit beside each other.
 struct Btn {
     const char* key;
-    std::int32_t id;
+    Id id;
     bool primary;
     float min_w;
 };
@@ -104,7 +104,7 @@ void buttons(const SceneLayout& L, const Btn* list, int n) {
     for (int i = 0; i < n; ++i) x -= widths[i];
     x -= gap * static_cast<float>(n - 1);
     for (int i = 0; i < n; ++i) {
-        pill({x, top, widths[i], h}, labels[i], list[i].primary, list[i].id, px, true);
+        pill({x, top, widths[i], h}, labels[i], list[i].primary, raw(list[i].id), px, true);
         x += widths[i] + gap;
     }
 }
@@ -121,8 +121,8 @@ void idle_block(const SceneLayout& L, float yt, float phase) {
 
 // The status line of a running job. Where it does not fit, the core count
 // goes first, then the file count, and what remains is shortened.
-std::string busy_line(std::int32_t kind, float p, std::int32_t files, float px, float room) {
-    const char* verb = kind == kTaskUnpack ? "busy.unpack" : (kind == kTaskJoin ? "busy.join" : "busy.pack");
+std::string busy_line(TaskKind kind, float p, std::int32_t files, float px, float room) {
+    const char* verb = kind == TaskKind::Unpack ? "busy.unpack" : (kind == TaskKind::Join ? "busy.join" : "busy.pack");
     char pct[16];
     std::snprintf(pct, sizeof pct, "%d %%", static_cast<int>(std::trunc(p * 100.f + 0.5f)));
     static const std::string sep = "  ·  ";
@@ -130,9 +130,9 @@ std::string busy_line(std::int32_t kind, float p, std::int32_t files, float px, 
     head += sep;
     head += pct;
     std::string tail;
-    if (S->batch_size > 1) {
-        const std::int32_t at = S->batch_size - static_cast<std::int32_t>(S->queue.size());
-        tail = sep + std::to_string(at) + "/" + std::to_string(S->batch_size);
+    if (S->work.batch_size > 1) {
+        const std::int32_t at = S->work.batch_size - static_cast<std::int32_t>(S->work.queue.size());
+        tail = sep + std::to_string(at) + "/" + std::to_string(S->work.batch_size);
     }
     const std::string cores = sep + i18n::fmt("busy.cores", std::to_string(sysinfo::cores()));
     const std::string files_part = sep + i18n::fmt("busy.files", std::to_string(files));
@@ -148,8 +148,8 @@ std::string busy_line(std::int32_t kind, float p, std::int32_t files, float px, 
 void busy_block(const SceneLayout& L, float yt) {
     static Fitted name_slot;
     const float U = V->ui;
-    const Job& job = *S->job;
-    const float p = clamp01(S->progress_shown);
+    const Job& job = *S->work.job;
+    const float p = clamp01(S->work.progress_shown);
     const float yb = yt + 8.f * U;
     const float bw = std::max(0.f, std::min(480.f * U, L.zw - 120.f * U));
     const float left = L.cx - bw / 2.f;
@@ -165,7 +165,7 @@ void busy_block(const SceneLayout& L, float yt) {
     gpu::text(line, px, true, L.cx, yb + scaled(18.f), scene::kPrimary, 1);
     gpu::text(fit_once(name_slot, job.progress.name.get(), 12.5f * U, L.zw - 220.f * U, false), 12.5f * U, false,
               L.cx, yb + scaled(42.f), scene::kSecondary, 1);
-    static const Btn cancel[] = {{"btn.cancel", 1, false, 130.f}};
+    static const Btn cancel[] = {{"btn.cancel", Id::Cancel, false, 130.f}};
     buttons(L, cancel, 1);
 }
 
@@ -173,15 +173,15 @@ void done_block(const SceneLayout& L, float yt, float phase) {
     static Fitted time_slot, title_slot, detail_slot, path_slot, cancelled_slot;
     const float U = V->ui;
     const float a = ease_out_cubic(clamp01(phase / 0.6f));
-    static const Btn again_only[] = {{"btn.again", 3, true, 120.f}};
-    static const Btn show_again[] = {{"btn.show", 2, false, 150.f}, {"btn.again", 3, true, 120.f}};
-    if (S->res_cancelled) {
+    static const Btn again_only[] = {{"btn.again", Id::Back, true, 120.f}};
+    static const Btn show_again[] = {{"btn.show", Id::ShowFolder, false, 150.f}, {"btn.again", Id::Back, true, 120.f}};
+    if (S->work.result.cancelled) {
         gpu::text(fit_once(cancelled_slot, i18n::T("done.cancelled"), 17.f * U, L.zw - 60.f * U, false), 17.f * U,
                   false, L.cx, yt, with_alpha(scene::kPrimary, a), 1);
         buttons(L, again_only, 1);
         return;
     }
-    const bool pack = !S->res_unpack;
+    const bool pack = !S->work.unpack;
     const float cw = std::max(0.f, std::min(700.f * U, L.zw - 40.f * U));
     const float top = yt - scaled(36.f);
     // The card ends below its last line also where a script's glyphs stand
@@ -195,18 +195,18 @@ void done_block(const SceneLayout& L, float yt, float phase) {
     // The card is narrower than the zone: its texts keep to the card.
     const float room = cw - 32.f * U;
     gpu::push_box(box.x, box.y, box.w, box.h);
-    gpu::text(fit_once(time_slot, i18n::fmt("done.time", i18n::duration(S->batch_seconds)), 15.f * U, room, true),
+    gpu::text(fit_once(time_slot, i18n::fmt("done.time", i18n::duration(S->work.batch_seconds)), 15.f * U, room, true),
               15.f * U, true, L.cx, yt - scaled(26.f), with_alpha(scene::kTimeLine, a), 1);
     gpu::text(fit_once(title_slot, i18n::T(pack ? "done.pack" : "done.unpack"), 24.f * U, room, true), 24.f * U,
               true, L.cx, yt, with_alpha(scene::kPrimary, a), 1);
     DoneFacts f;
     f.unpack = !pack;
-    f.batch_done = S->batch_done;
-    f.entries = S->res_entries;
-    f.bytes_in = S->res_bytes_in;
-    f.bytes_out = S->res_bytes_out;
-    f.parts = S->res_parts.size();
-    const std::string shown_path = paths::display(S->res_path);
+    f.batch_done = S->work.batch_done;
+    f.entries = S->work.result.entries;
+    f.bytes_in = S->work.result.bytes_in;
+    f.bytes_out = S->work.result.bytes_out;
+    f.parts = S->work.result.parts.size();
+    const std::string shown_path = paths::display(S->work.result.path);
     if (!pack) f.path = shown_path;
     gpu::text(fit_once(detail_slot, done_detail(f), 14.5f * U, room, false), 14.5f * U, false, L.cx,
               yt + scaled(34.f), with_alpha(scene::kPrimary, a), 1);
@@ -214,8 +214,8 @@ void done_block(const SceneLayout& L, float yt, float phase) {
         gpu::text(fit_once(path_slot, shown_path, 13.5f * U, room, false), 13.5f * U, false, L.cx, yt + scaled(57.f),
                   with_alpha(scene::kSecondary, a), 1);
         const float hw = std::max(0.f, std::min(620.f * U, L.zw - 80.f * U));
-        hash_line(L.cx - hw / 2.f, yt + scaled(82.f), hw, "MD5", S->res_md5, 13);
-        hash_line(L.cx - hw / 2.f, yt + scaled(106.f), hw, "SHA-256", S->res_sha256, 14);
+        hash_line(L.cx - hw / 2.f, yt + scaled(82.f), hw, "MD5", S->work.result.md5, raw(Id::CopyMd5));
+        hash_line(L.cx - hw / 2.f, yt + scaled(106.f), hw, "SHA-256", S->work.result.sha256, raw(Id::CopySha));
     }
     gpu::pop_box();
     buttons(L, show_again, 2);
@@ -227,9 +227,9 @@ void failed_block(const SceneLayout& L, float yt, float phase) {
     const float a = ease_out_cubic(clamp01(2.f * phase));
     gpu::text(fit_once(title_slot, i18n::T("err.title"), 24.f * U, L.zw - 60.f * U, true), 24.f * U, true, L.cx, yt,
               with_alpha(scene::kPrimary, a), 1);
-    gpu::text(fit_once(error_slot, i18n::T(S->res_error.c_str()), 14.5f * U, L.zw - 60.f * U, false), 14.5f * U,
+    gpu::text(fit_once(error_slot, i18n::T(S->work.result.error.c_str()), 14.5f * U, L.zw - 60.f * U, false), 14.5f * U,
               false, L.cx, yt + scaled(34.f), with_alpha(scene::kError, a), 1);
-    static const Btn again[] = {{"btn.again", 3, true, 120.f}};
+    static const Btn again[] = {{"btn.again", Id::Back, true, 120.f}};
     buttons(L, again, 1);
 }
 
@@ -237,20 +237,20 @@ void failed_block(const SceneLayout& L, float yt, float phase) {
 
 void draw_status(const SceneLayout& L, bool drag) {
     const float U = V->ui;
-    const float yt = L.hh + scaled(S->mode == kDone ? 100.f : 64.f);
+    const float yt = L.hh + scaled(S->mode == Mode::Done ? 100.f : 64.f);
     const float phase = S->now - S->react_at;
     gpu::push_box(L.zx, L.hh, L.zw, L.zh);
     if (drag) {
         static Fitted slot;
         gpu::text(fit_once(slot, i18n::T("drop.release"), 26.f * U, L.zw - 60.f * U, true), 26.f * U, true, L.cx, yt,
                   scene::kPrimary, 1);
-    } else if (S->mode == kIdle) {
+    } else if (S->mode == Mode::Idle) {
         idle_block(L, yt, phase);
-    } else if (S->mode == kBusy) {
-        if (S->job) busy_block(L, yt);
-    } else if (S->mode == kDone) {
+    } else if (S->mode == Mode::Busy) {
+        if (S->work.job) busy_block(L, yt);
+    } else if (S->mode == Mode::Done) {
         done_block(L, yt, phase);
-    } else if (S->mode == kFailed) {
+    } else if (S->mode == Mode::Failed) {
         failed_block(L, yt, phase);
     }
     gpu::pop_box();

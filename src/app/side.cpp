@@ -16,7 +16,7 @@ namespace {
 
 void left_card(const Box& r, bool browse) {
     const float u = V->ui;
-    const bool dragged = S->drag_over && S->drop_view == &S->main;
+    const bool dragged = S->drop.over && S->drop.view == &S->main;
     if (dragged) {
         const float now = S->now;
         gpu::dashed_round_rect(r.x, r.y, r.w, r.h, 22.f * u, 3.f * u, 14.f * u, 10.f * u, 200.f * now,
@@ -27,7 +27,7 @@ void left_card(const Box& r, bool browse) {
     in.box = true;
     if (browse) {
         in.box_open = 1;
-        in.label = S->list_loaded ? S->listing.format_label : std::string();
+        in.label = S->browse.loaded ? S->browse.listing.format_label : std::string();
     }
     apply_giggle(in);
     S->scene_input = in;
@@ -71,8 +71,8 @@ void footer(const Box& card, const std::vector<FooterButton>& buttons) {
     }
     const std::vector<panel::Slot> slots = panel::footer_row(widths, c.x, c.x + c.w, gap);
     for (std::size_t i = 0; i < buttons.size(); ++i)
-        pill({slots[i].x, c.bottom, slots[i].w, scaled(36.f)}, texts[i], buttons[i].primary, buttons[i].id, px,
-             button_enabled(buttons[i].id));
+        pill({slots[i].x, c.bottom, slots[i].w, scaled(36.f)}, texts[i], buttons[i].primary, raw(buttons[i].id), px,
+             button_enabled(raw(buttons[i].id)));
 }
 
 }  // namespace side
@@ -82,8 +82,8 @@ void draw_side(bool browse) {
                                                  gpu::text_scale());
     const Box& l = cards.left;
     finish_job_if_done(l.x + l.w / 2.f, l.y + l.h / 2.f);
-    if (S->mode != kStage && S->mode != kBrowse) return;
-    browse = S->mode == kBrowse;
+    if (S->mode != Mode::Stage && S->mode != Mode::Browse) return;
+    browse = S->mode == Mode::Browse;
     card(cards.left, "side-left", 0.82f);
     card(cards.right, "side-right", 0.82f);
     side::left_card(cards.left, browse);

@@ -21,7 +21,7 @@ struct Content {
 // One footer button, right-most first.
 struct FooterButton {
     const char* key;
-    std::int32_t id;
+    Id id;
     bool primary;
 };
 

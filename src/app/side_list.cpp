@@ -9,7 +9,7 @@ namespace app::side {
 
 namespace {
 
-constexpr std::int32_t kScrollbar = 17;
+constexpr std::int32_t kScrollbar = raw(Id::Scrollbar);
 
 void check_box(float bx, float by, bool selected) {
     const float u = V->ui;
@@ -64,27 +64,27 @@ float row_h() { return scaled(28.f); }
 
 void list(int n, const std::function<Row(int)>& row, float x, float y, float w, float h) {
     const float u = V->ui;
-    const panel::ListView lv = panel::list_view(n, h, row_h(), S->scroll, 30.f * u);
-    S->scroll = lv.scroll;
-    S->scroll_max = lv.scroll_max;
-    S->rows_visible = lv.rows_visible;
+    const panel::ListView lv = panel::list_view(n, h, row_h(), S->browse.list.pos, 30.f * u);
+    S->browse.list.pos = lv.scroll;
+    S->browse.list.max = lv.scroll_max;
+    S->browse.list.rows_visible = lv.rows_visible;
     // A list squeezed below one row shows nothing rather than rows that
     // cover what follows it.
     const int shown = h < row_h() ? 0 : lv.rows_visible;
     for (int i = 0; i < shown && lv.first + i < n; ++i)
         draw_row(row(lv.first + i), lv.first + i, x, y + static_cast<float>(i) * row_h(), w, lv.bar);
     if (!lv.bar || shown == 0) {
-        S->sb_track_y = S->sb_track_h = S->sb_thumb_y = S->sb_thumb_h = 0.f;
+        S->browse.bar.track_y = S->browse.bar.track_h = S->browse.bar.thumb_y = S->browse.bar.thumb_h = 0.f;
         return;
     }
     V->buttons.push_back({x + w - 12.f * u, y, 12.f * u, h, kScrollbar});
-    S->sb_track_y = y;
-    S->sb_track_h = h;
-    S->sb_thumb_y = y + lv.thumb_y;
-    S->sb_thumb_h = lv.thumb_h;
-    const bool active = S->sb_drag || V->hover == kScrollbar;
+    S->browse.bar.track_y = y;
+    S->browse.bar.track_h = h;
+    S->browse.bar.thumb_y = y + lv.thumb_y;
+    S->browse.bar.thumb_h = lv.thumb_h;
+    const bool active = S->browse.bar.drag || V->hover == kScrollbar;
     gpu::rect(x + w - 8.f * u, y, 6.f * u, h, {1.f, 1.f, 1.f, active ? 0.07f : 0.04f});
-    gpu::rect(x + w - 8.f * u, S->sb_thumb_y, 6.f * u, lv.thumb_h, {0.93f, 0.94f, 0.98f, active ? 0.65f : 0.35f});
+    gpu::rect(x + w - 8.f * u, S->browse.bar.thumb_y, 6.f * u, lv.thumb_h, {0.93f, 0.94f, 0.98f, active ? 0.65f : 0.35f});
 }
 
 }  // namespace app::side

@@ -68,11 +68,11 @@ void stage_view(const Box& card) {
         c.x, y, c.w, std::max(0.f, list_bottom - y));
 
     y = opt_top;
-    y = chip_row("label.format", static_cast<int>(formats.size()), formats, S->settings.format, 100, c.x, y, 56.f * u,
+    y = chip_row("label.format", static_cast<int>(formats.size()), formats, S->settings.format, raw(Id::FormatChip), c.x, y, 56.f * u,
                  c.w).bottom + 10.f * u;
-    y = chip_row("label.strength", static_cast<int>(strengths.size()), strengths, S->settings.strength, 200, c.x, y,
+    y = chip_row("label.strength", static_cast<int>(strengths.size()), strengths, S->settings.strength, raw(Id::StrengthChip), c.x, y,
                  84.f * u, c.w).bottom + 10.f * u;
-    y = chip_row("label.split", static_cast<int>(splits.size()), splits, S->settings.split, 300, c.x, y, 84.f * u,
+    y = chip_row("label.split", static_cast<int>(splits.size()), splits, S->settings.split, raw(Id::SplitChip), c.x, y, 84.f * u,
                  c.w).bottom + 10.f * u;
     const packer::Format format = static_cast<packer::Format>(S->settings.format);
     password_field({c.x, y, std::min(360.f * u, c.w), scaled(38.f)}, packer::supports_password(format));
@@ -82,37 +82,37 @@ void stage_view(const Box& card) {
         if (S->settings.split > 0) out += ".001 …";
         gpu::text(fit(out, 12.5f * u, c.w, false), 12.5f * u, false, c.x, y, kMuted, 0);
     }
-    footer(card, {{"btn.pack", 7, true}, {"btn.save_as", 16, false}, {"btn.close", 6, false}});
+    footer(card, {{"btn.pack", Id::Pack, true}, {"btn.save_as", Id::SaveAs, false}, {"btn.close", Id::Close, false}});
 }
 
 void browse_view(const Box& card) {
     const float u = V->ui;
     const float px = 13.5f * u;
     const Content c = content_of(card);
-    const bool split_set = S->browse_parts.size() > 1;
-    float y = title(base_name(S->browse_path) + (split_set ? " …" : ""), c);
+    const bool split_set = S->browse.parts.size() > 1;
+    float y = title(base_name(S->browse.path) + (split_set ? " …" : ""), c);
 
-    const packer::Listing& L = S->listing;
-    const bool ok = S->list_loaded && L.ok;
+    const packer::Listing& L = S->browse.listing;
+    const bool ok = S->browse.loaded && L.ok;
     std::string summary;
     gpu::RGBA colour = kMuted;
-    if (!S->list_loaded) {
+    if (!S->browse.loaded) {
         summary = i18n::T("browse.loading");
     } else if (!L.ok) {
-        summary = i18n::T(S->browse_error.empty() ? "err.damaged" : S->browse_error.c_str());
+        summary = i18n::T(S->browse.error.empty() ? "err.damaged" : S->browse.error.c_str());
         colour = kRed;
     } else {
         summary = L.format_label + "  ·  " + i18n::fmt("browse.count", std::to_string(L.files)) + "  ·  " +
                   i18n::bytes(L.total_bytes);
-        if (split_set) summary += "  ·  " + i18n::fmt("parts.n", std::to_string(S->browse_parts.size()));
+        if (split_set) summary += "  ·  " + i18n::fmt("parts.n", std::to_string(S->browse.parts.size()));
         if (L.encrypted) summary += "  ·  " + std::string(i18n::T("browse.encrypted"));
     }
     gpu::text(fit(summary, px, c.w, false), px, false, c.x, y, colour, 0);
     y += scaled(26.f);
-    hash_line(c.x, y, c.w, "MD5", S->browse_md5, 13);
+    hash_line(c.x, y, c.w, "MD5", S->browse.md5, raw(Id::CopyMd5));
     // The line keeps its place from the moment the hasher starts until its
     // result is taken, so the list never moves under the pointer.
-    if (!S->browse_md5.empty() || S->hasher) y += scaled(26.f);
+    if (!S->browse.md5.empty() || S->work.hasher) y += scaled(26.f);
 
     // What stands below the list, bottom up from the footer.
     const float line = scaled(22.f);
@@ -120,7 +120,7 @@ void browse_view(const Box& card) {
     const bool pw = button_enabled(8);
     const float pw_y = below - scaled(38.f);
     if (pw) below = pw_y - 10.f * u;
-    const bool sel = !S->selection.empty();
+    const bool sel = !S->browse.selection.empty();
     const float sel_y = below - line;
     if (sel) below = sel_y;
     const std::int64_t listed = static_cast<std::int64_t>(L.entries.size());
@@ -138,30 +138,31 @@ void browse_view(const Box& card) {
                 r.name = e.name;
                 r.folder = e.is_dir;
                 if (!e.is_dir) r.size = i18n::bytes(e.size);
-                r.id = kRowIds + k;
-                r.selected = std::find(S->selection.begin(), S->selection.end(), e.name) != S->selection.end();
+                r.id = nth(Id::Row, static_cast<std::int32_t>(k));
+                r.selected = std::find(S->browse.selection.begin(), S->browse.selection.end(), e.name) != S->browse.selection.end();
                 return r;
             },
             c.x, y, c.w, std::max(0.f, below - 6.f * u - y));
     } else {
-        S->sb_track_y = S->sb_track_h = S->sb_thumb_y = S->sb_thumb_h = 0.f;
-        S->scroll_max = 0.f;
+        S->browse.bar.track_y = S->browse.bar.track_h = S->browse.bar.thumb_y = S->browse.bar.thumb_h = 0.f;
+        S->browse.list.max = 0.f;
     }
     if (truncated)
         gpu::text(fit(i18n::fmt("browse.more", std::to_string(more)), px, c.w, false), px, false, c.x, more_y, kMuted,
                   0);
     if (sel) {
-        const std::string text = fit(i18n::fmt("browse.selected", std::to_string(S->selection.size())) + "  ✕", px,
+        const std::string text = fit(i18n::fmt("browse.selected", std::to_string(S->browse.selection.size())) + "  ✕", px,
                                      c.w, false);
         const float tw = static_cast<float>(gpu::text_w(text, px, false));
-        V->buttons.push_back({c.x, sel_y, tw, line, 15});
-        gpu::text(text, px, false, c.x, sel_y, V->hover == 15 ? kText : kTeal, 0);
+        V->buttons.push_back({c.x, sel_y, tw, line, raw(Id::ClearSelection)});
+        gpu::text(text, px, false, c.x, sel_y, V->hover == raw(Id::ClearSelection) ? kText : kTeal, 0);
     }
     if (pw) password_field({c.x, pw_y, std::min(360.f * u, c.w), scaled(38.f)}, true);
 
-    std::vector<FooterButton> buttons = {{"btn.extract_here", 4, true}, {"btn.extract_to", 5, false}};
-    if (split_set) buttons.push_back({"btn.join", 12, false});
-    buttons.push_back({"btn.close", 6, false});
+    std::vector<FooterButton> buttons = {{"btn.extract_here", Id::ExtractHere, true},
+                                         {"btn.extract_to", Id::ExtractTo, false}};
+    if (split_set) buttons.push_back({"btn.join", Id::Join, false});
+    buttons.push_back({"btn.close", Id::Close, false});
     footer(card, buttons);
 }
 

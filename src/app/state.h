@@ -1,6 +1,6 @@
-// The application record shared by the run loop and the window code, and the
-// loop's internal operations. Everything here runs on the UI thread, except
-// the dialog result slot (guarded by dlg_mutex). Only src/app includes this.
+// The application record shared by the run loop and the window code,
+// divided into sub-records by concern. Everything here runs on the UI
+// thread, except the dialog slot's guarded fields. Only src/app includes this.
 #pragma once
 
 #include <cstdint>
@@ -12,31 +12,14 @@
 
 #include <SDL3/SDL.h>
 
+#include "app/button.h"
 #include "app/jobs.h"
+#include "app/modes.h"
 #include "draw/bunny.h"
 #include "draw/gpu.h"
 #include "store/settings.h"
 
 namespace app {
-
-// What the main window shows.
-enum : std::int32_t {
-    kIdle = 0,
-    kStage = 1,
-    kBrowse = 2,
-    kBusy = 3,
-    kDone = 4,
-    kFailed = 5,
-};
-
-// A clickable region in render pixels; ids are > 0.
-struct Button {
-    float x = 0.f;
-    float y = 0.f;
-    float w = 0.f;
-    float h = 0.f;
-    std::int32_t id = 0;
-};
 
 // One window with its renderer and per-frame input state.
 struct View {
@@ -94,116 +77,162 @@ struct Confetti {
     std::int32_t colour = 0;  // 0..6
 };
 
-struct State {
-    View pet;
-    View main;
-    View* cur = nullptr;
-    Settings settings;
-    std::int32_t mode = kIdle;
-    std::int32_t overlay = 0;
-    std::int32_t menu_open = -1;
-    float react_at = 0.f;
-    float now = 0.f;
-    std::int32_t gmouse_x = 0;
-    std::int32_t gmouse_y = 0;
-    std::mt19937 rng{20261127u};
-    bool quit = false;
-    bool drag_over = false;
-    View* drop_view = nullptr;
-    float drop_x = -1.f;
-    float drop_y = -1.f;
-    std::vector<std::string> dropped;
-    // Job group: the running job, the queue and copies of the last result.
-    std::unique_ptr<Job> job;
-    std::vector<Task> queue;
+// A list that scrolls by rows: the browse listing and each overlay's list
+// own one, so the listing under an overlay neither limits it nor loses its
+// place. Written by the drawing code, read by the keys and the wheel.
+struct Scroller {
+    float pos = 0.f;               // first row shown (fractional), 0..max
+    float max = 0.f;               // the largest pos (0: everything fits)
+    std::int32_t rows_visible = 0; // whole rows the list shows at once
+};
+
+// The listing's scrollbar as last drawn (zeroed when there is none), and a
+// drag of its thumb by the mouse.
+struct Scrollbar {
+    float track_y = 0.f;  // the track's top and height
+    float track_h = 0.f;
+    float thumb_y = 0.f;  // the thumb's top and height
+    float thumb_h = 0.f;
+    bool drag = false;    // the thumb is held
+    float grab = 0.f;     // where in the thumb it was taken
+};
+
+// Files dragged over a window, and the paths dropped so far.
+struct Drop {
+    bool over = false;               // a drag is over one of our windows
+    View* view = nullptr;            // the window it is over
+    float x = -1.f;                  // its position there (render pixels)
+    float y = -1.f;
+    std::vector<std::string> paths;  // dropped, handled at the drop's end
+};
+
+// The password field shared by the stage (for packing) and the listing.
+struct PasswordField {
+    std::string text;     // what was typed (at most 256 bytes)
+    bool focus = false;   // the field takes the keys
+};
+
+// Pack, unpack and join jobs: the running one, the ones waiting, and what
+// the last one left for the done and error cards.
+struct Work {
+    std::unique_ptr<Job> job;      // the running job (a listing too); null when none
+    std::vector<Task> queue;       // tasks after the running one
     // A task waiting for the cancelled job before it to end (a job's thread
     // is never dropped while it runs).
     std::vector<Task> waiting;
-    bool res_ok = false;
-    bool res_cancelled = false;
-    std::string res_error;
-    std::string res_detail;
-    std::string res_path;
-    std::uint64_t res_bytes_in = 0;
-    std::uint64_t res_bytes_out = 0;
-    std::int32_t res_entries = 0;
-    std::int32_t res_skipped = 0;
-    std::int32_t res_threads = 1;
-    std::vector<std::string> res_parts;
-    std::string res_md5;
-    std::string res_sha256;
-    double res_hash_seconds = 0.0;
-    bool res_unpack = false;
-    std::int32_t batch_done = 0;
-    std::int32_t batch_size = 0;
-    double batch_seconds = 0.0;
-    float job_started_at = 0.f;
-    std::int32_t pile_count = 10;
-    float dt = 0.f;
-    // Browse group: the opened archive.
-    std::string browse_path;
-    std::vector<std::string> browse_parts;
-    packer::Listing listing;
-    std::string browse_md5;
-    std::string browse_sha256;
-    bool list_loaded = false;
-    std::string browse_error;
-    std::vector<std::string> selection;
-    std::vector<std::string> extract_selection;
+    packer::Result result;         // the last finished pack, unpack or join
+    bool unpack = false;           // that job unpacked (the cards word it so)
+    std::int32_t batch_done = 0;   // jobs finished of the current batch
+    std::int32_t batch_size = 0;   // jobs in the current batch
+    double batch_seconds = 0.0;    // the batch's summed job time
+    float started_at = 0.f;        // when the running job began (now)
+    std::int32_t pile_count = 10;  // documents on the busy card's pile
+    float progress_shown = 0.f;    // the progress bar, eased towards the real one
+    // The checksum thread: of the opened archive, or of a packed result.
     std::unique_ptr<Hasher> hasher;
-    float scroll = 0.f;
-    std::string password;
-    bool pw_focus = false;
-    std::vector<std::string> staged;
-    std::mutex dlg_mutex;
-    std::int32_t dlg_kind = 0;
-    std::vector<std::string> save_items;
-    float sb_track_y = 0.f;
-    float sb_track_h = 0.f;
-    float sb_thumb_y = 0.f;
-    float sb_thumb_h = 0.f;
-    float scroll_max = 0.f;
-    std::int32_t rows_visible = 0;
-    bool sb_drag = false;
-    float sb_grab = 0.f;
-    bool dlg_ready = false;                // guarded by dlg_mutex
-    std::vector<std::string> dlg_result;   // guarded by dlg_mutex
-    std::vector<std::string> extract_sources;
-    float progress_shown = 0.f;
-    float toast_at = -10.f;
-    std::string toast;
-    std::vector<std::string> licence_lines;
-    // The overlay lists scroll on their own, so the listing under them
-    // neither limits them nor loses its place.
-    float ov_scroll = 0.f;
-    float ov_scroll_max = 0.f;
-    std::int32_t ov_rows_visible = 0;
-    float geom_at = -1.f;
-    float shape_at = -1.f;
-    float giggle_at = -10.f;
-    bunny::Input pet_input;
-    bunny::Input scene_input;
-    std::int64_t xp_gain = 0;
-    float xp_gain_at = -10.f;
-    float levelup_at = -10.f;
-    float xp_shown = -1.f;
-    std::string ask_path;
-    float snap_help_at = -1.f;
-    float last_input_at = 0.f;
-    // Scene group.
-    std::vector<HitFx> hits;
+};
+
+// The opened archive (Browse mode).
+struct Browse {
+    std::string path;                            // the archive (first volume)
+    std::vector<std::string> parts;              // its volumes when split
+    packer::Listing listing;                     // its table of contents
+    bool loaded = false;                         // the listing job has ended
+    std::string error;                           // translation key of the last failure
+    std::string md5;                             // checksums of the archive file
+    std::string sha256;
+    std::vector<std::string> selection;          // entry names ticked, in order
+    std::vector<std::string> extract_selection;  // the selection for a pending "extract to"
+    Scroller list;                               // the entry list's scroll
+    Scrollbar bar;                               // and its scrollbar
+};
+
+// The drawn overlay, its list and what it shows.
+struct Overlays {
+    Overlay shown = Overlay::None;           // the overlay on top, if any
+    Scroller list;                           // licences and languages scroll here
+    std::vector<std::string> licence_lines;  // the licence text as lines (built once per language)
+    std::string ask_path;                    // the archive the question asks about
+};
+
+// Where native dialogs answer. The callback may run on any thread: `mutex`
+// guards `ready` and `result`; the rest belongs to the UI thread.
+struct DialogSlot {
+    std::mutex mutex;
+    bool ready = false;                        // guarded: an answer arrived
+    std::vector<std::string> result;           // guarded: the chosen paths (empty: cancelled)
+    std::int32_t kind = 0;                     // the open dialog's kind (0: none)
+    std::vector<std::string> save_items;       // a save-as dialog's files to pack
+    std::vector<std::string> extract_sources;  // a folder dialog's archives to extract
+};
+
+// Short-lived scene effects: plain values, aged and pruned by the function
+// that draws them.
+struct Effects {
+    std::vector<HitFx> hits;       // the hammer's flashes, rings, sparks, dust and stars
     std::vector<Confetti> confetti;
-    std::vector<Heart> pet_hearts;
-    std::vector<Heart> hearts;
-    float heart_acc = 0.f;
-    float shake_at = -10.f;
-    float hammer_at = -10.f;
-    std::int32_t hop_index = -1;
-    std::int32_t hit_a_index = -1;
+    std::vector<Heart> pet_hearts; // hearts over the pet window
+    std::vector<Heart> hearts;     // hearts over the main window's figure
+    float heart_acc = 0.f;         // time owed to the next heart
+    float shake_at = -10.f;        // when the scene last shook
+    float hammer_at = -10.f;       // when the hammer last struck
+    std::int32_t hop_index = -1;   // the hop of the busy figure last counted
+    std::int32_t hit_a_index = -1; // the strikes last counted (two hammers)
     std::int32_t hit_b_index = -1;
-    std::vector<FlyDoc> flydocs;
+    std::vector<FlyDoc> flydocs;   // documents flying onto the pile
     std::vector<Particle> particles;
-    float flydoc_acc = 0.f;
+    float flydoc_acc = 0.f;        // time owed to the next flying document
+};
+
+// The experience bar's animation.
+struct XpBar {
+    std::int64_t gain = 0;      // the last award
+    float gain_at = -10.f;      // when it was given
+    float levelup_at = -10.f;   // when a new level was reached (may lie ahead)
+    float shown = -1.f;         // the bar's eased fill (-1: not drawn yet)
+};
+
+// The application record: one per run, UI thread only except DialogSlot's
+// guarded fields.
+struct State {
+    // --- Windows and the loop ---
+    View pet;                      // the pet window (the figure alone)
+    View main;                     // the main window
+    View* cur = nullptr;           // the view being drawn
+    Settings settings;             // the saved settings, written on change
+    float now = 0.f;               // seconds since start, this frame
+    float dt = 0.f;                // seconds since the last frame
+    std::mt19937 rng{20261127u};   // the scene's randomness (fixed seed)
+    bool quit = false;             // end the loop after this frame
+    std::int32_t gmouse_x = 0;     // the mouse on the desktop
+    std::int32_t gmouse_y = 0;
+    float geom_at = -1.f;          // when a window last moved (-1: saved)
+    float shape_at = -1.f;         // when the pet's shape was last cut (-1: due)
+    float last_input_at = 0.f;     // the last input (the figure falls asleep after a while)
+    float snap_help_at = -1.f;     // when to show the snap hint (-1: never)
+
+    // --- What the main window shows ---
+    Mode mode = Mode::Idle;
+    std::int32_t menu_open = -1;   // the open menu's index (-1: none)
+    float react_at = 0.f;          // when the mode last changed (the figure reacts)
+    std::string toast;             // one line shown briefly
+    float toast_at = -10.f;        // when it was set
+    Overlays overlay;
+    Drop drop;
+
+    // --- Work on archives ---
+    std::vector<std::string> staged;  // files gathered for packing (Stage mode)
+    PasswordField password;
+    Browse browse;
+    Work work;
+    DialogSlot dialog;
+
+    // --- The figure and the scene ---
+    float giggle_at = -10.f;       // when the belly was last tickled
+    bunny::Input pet_input;        // the pet's figure as last drawn (for hit tests)
+    bunny::Input scene_input;      // the main window's figure as last drawn
+    XpBar xp;
+    Effects fx;
 };
 
 // The one application record while app::run runs, and the view being drawn.

@@ -13,7 +13,7 @@ namespace app {
 Task pack_task(const std::vector<std::string>& inputs, const std::string& output, const Settings& settings,
                const std::string& password) {
     Task t;
-    t.kind = kTaskPack;
+    t.kind = TaskKind::Pack;
     t.inputs = inputs;
     const std::int32_t f = std::clamp(settings.format, 0, packer::kFormatCount - 1);
     t.opts.format = static_cast<packer::Format>(f);
@@ -33,7 +33,7 @@ std::vector<Task> extract_tasks(const std::vector<std::string>& archives, const 
     std::vector<Task> tasks;
     for (const std::string& a : archives) {
         Task t;
-        t.kind = kTaskUnpack;
+        t.kind = TaskKind::Unpack;
         t.inputs = {a};
         t.output = target.empty() ? dir_of(a) : target;
         t.unpack_password = password;
@@ -45,9 +45,9 @@ std::vector<Task> extract_tasks(const std::vector<std::string>& archives, const 
 
 std::string task_line(const Task& task) {
     const char* verb = "Packe ";
-    if (task.kind == kTaskUnpack) verb = "Entpacke ";
-    if (task.kind == kTaskJoin) verb = "Fuege zusammen ";
-    if (task.kind == kTaskList) verb = "Liste ";
+    if (task.kind == TaskKind::Unpack) verb = "Entpacke ";
+    if (task.kind == TaskKind::Join) verb = "Fuege zusammen ";
+    if (task.kind == TaskKind::List) verb = "Liste ";
     std::string line = verb;
     if (!task.inputs.empty()) line += task.inputs.front();
     if (!task.output.empty()) line += " -> " + task.output;

@@ -12,11 +12,13 @@
 
 namespace app {
 
-enum : std::int32_t {
-    kTaskPack = 0,
-    kTaskUnpack = 1,
-    kTaskList = 2,
-    kTaskJoin = 3,
+// What a task does; the numbers are those of the task records in the logs
+// and the tests.
+enum class TaskKind : std::int32_t {
+    Pack = 0,
+    Unpack = 1,
+    List = 2,   // read an archive's table of contents (no window mode of its own)
+    Join = 3,   // glue the volumes of a split set into one file
 };
 
 // Split sizes in bytes by the `split` setting (0 = off).
@@ -26,7 +28,7 @@ inline constexpr std::uint64_t kSplitSizes[4] = {0, 100000000ull, 700000000ull, 
 inline constexpr std::uint64_t kListLimit = 100000;
 
 struct Task {
-    std::int32_t kind = kTaskPack;
+    TaskKind kind = TaskKind::Pack;
     std::vector<std::string> inputs;   // pack: sources; unpack, list: one archive; join: the volumes
     std::string output;                // pack: archive to write; unpack: target folder
     std::string unpack_password;

@@ -120,7 +120,7 @@ void copy_text(const std::string& text) {
 void hash_line(float x, float y, float w, const std::string& label, const std::string& value, std::int32_t id) {
     const float u = unit();
     const float px = 12.5f * u;
-    const bool running = S->hasher && !S->hasher->done.load();
+    const bool running = S->work.hasher && !S->work.hasher->done.load();
     if (value.empty() && !running) return;
     // The value starts after the label even when a large text makes the
     // label wider than its usual column.
@@ -150,11 +150,11 @@ void password_field(const Box& r, bool enabled) {
     const float u = unit();
     bool focused = false;
     if (enabled && V) {
-        V->buttons.push_back({r.x, r.y, r.w, r.h, 8});
-        focused = S->pw_focus;
+        V->buttons.push_back({r.x, r.y, r.w, r.h, raw(Id::Password)});
+        focused = S->password.focus;
     }
     const float alpha = enabled ? 1.f : 0.45f;
-    const bool err = S->browse_error == "err.password";
+    const bool err = S->browse.error == "err.password";
     const std::string key = std::string("pw|") + (focused ? "f" : "n") + (err ? "e" : "");
     const float radius = 10.f * u;
     gpu::shape(
@@ -170,8 +170,8 @@ void password_field(const Box& r, bool enabled) {
             cairo_stroke(cr);
         },
         r.x, r.y, alpha, 0.f);
-    const std::size_t dots = std::min<std::size_t>(S->password.size(), 20);
-    if (S->password.empty()) {
+    const std::size_t dots = std::min<std::size_t>(S->password.text.size(), 20);
+    if (S->password.text.empty()) {
         const char* k = !enabled ? "label.password_zip" : err ? "err.password_wrong" : "label.password";
         const float px = 13.5f * u;
         const float th = static_cast<float>(gpu::text_h(px));
@@ -182,7 +182,7 @@ void password_field(const Box& r, bool enabled) {
             gpu::dot(r.x + 20.f * u + 14.f * u * static_cast<float>(i), r.y + r.h / 2.f, 5.f * u, kText);
     }
     if (focused && std::fmod(S->now, 1.f) < 0.55f) {
-        const float cx = r.x + 14.f * u + 14.f * u * static_cast<float>(dots) + (S->password.empty() ? 0.f : 6.f * u);
+        const float cx = r.x + 14.f * u + 14.f * u * static_cast<float>(dots) + (S->password.text.empty() ? 0.f : 6.f * u);
         gpu::rect(cx, r.y + 9.f * u, 2.f * u, r.h - 18.f * u, kText);
     }
 }

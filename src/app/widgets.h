@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 
+#include "app/ids.h"
 #include "draw/gpu.h"
 
 namespace app {
@@ -23,15 +24,12 @@ inline constexpr gpu::RGBA kTeal{0.2f, 0.88f, 0.82f, 1.f};
 
 // The split sizes by `split` setting (kSplitSizes) live in app/tasks.h.
 
-// Button id of browse list entry i: kRowIds + i.
-inline constexpr std::int32_t kRowIds = 200000;
-
 // One line of a file list (the stage and the browse list).
 struct Row {
     std::string name;
     std::string size;    // empty for folders
     bool folder = false;
-    std::int32_t id = 0; // 0: not clickable
+    std::int32_t id = 0; // 0: not clickable, else nth(Id::Row, index)
     bool selected = false;
 };
 

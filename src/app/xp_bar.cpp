@@ -37,14 +37,14 @@ void draw_xp_bar(float dt) {
     const std::uint64_t lo = 25 * l * (l - 1), hi = 25 * (l + 1) * l;
     const float t = L >= kTopLevel ? 1.f : static_cast<float>(xp - lo) / static_cast<float>(hi - lo);
     // A new level starts the bar from its true, lower value at once.
-    if (S->xp_shown < 0.f || S->xp_shown > t + 0.001f) S->xp_shown = t;
+    if (S->xp.shown < 0.f || S->xp.shown > t + 0.001f) S->xp.shown = t;
     const float k = 3.f * dt >= 1.f ? 1.f : 3.f * dt;
-    S->xp_shown += k * (t - S->xp_shown);
-    const float shown = S->xp_shown;
+    S->xp.shown += k * (t - S->xp.shown);
+    const float shown = S->xp.shown;
 
     gpu::push_box(0.f, by, ow, Hb);
     float J = 22.f * u * (s > 1.f ? s : 1.f);
-    const float since = S->now - S->levelup_at;
+    const float since = S->now - S->xp.levelup_at;
     if (since >= 0.f && since < 1.2f) J *= 1.f + 0.25f * std::sin(since / 1.2f * kPi);
     const float bw = bunny::draw_level(14.f * u, cy, J, L, 1.f);
 
@@ -65,10 +65,10 @@ void draw_xp_bar(float dt) {
     gpu::text(text, px, false, ow - 18.f * u, cy - text_box_h(text, px, false) / 2.f, kMuted, 2);
     gpu::pop_box();
 
-    const float d = S->now - S->xp_gain_at;
-    if (d < 1.8f && S->xp_gain != 0) {
+    const float d = S->now - S->xp.gain_at;
+    if (d < 1.8f && S->xp.gain != 0) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "+%llu XP", static_cast<unsigned long long>(S->xp_gain));
+        std::snprintf(buf, sizeof buf, "+%llu XP", static_cast<unsigned long long>(S->xp.gain));
         gpu::text(buf, 16.f * u, true, x0 + shown * TW, by - 22.f * u - 30.f * u * d, {1.f, 0.88f, 0.45f, 1.f - d / 1.8f},
                   1);
     }

@@ -125,7 +125,7 @@ void draw_frame() {
 }
 
 TEST_F(MenusDrawn, OverlayTakesEveryClick) {
-    st().mode = app::kStage;
+    st().mode = app::Mode::Stage;
     st().staged = {"/tmp/some-folder"};
     begin();
     draw_frame();
@@ -140,7 +140,7 @@ TEST_F(MenusDrawn, OverlayTakesEveryClick) {
     find(40);
     EXPECT_TRUE(app::button_enabled(7));
 
-    app::open_overlay(1);
+    app::open_overlay(app::Overlay::About);
     begin();
     draw_frame();
     const auto& over = st().main.buttons;
@@ -150,14 +150,14 @@ TEST_F(MenusDrawn, OverlayTakesEveryClick) {
     EXPECT_FALSE(app::button_enabled(7));
     EXPECT_FALSE(app::button_enabled(40));
     app::click(7);
-    EXPECT_EQ(st().mode, app::kStage);
+    EXPECT_EQ(st().mode, app::Mode::Stage);
     EXPECT_EQ(st().staged.size(), 1u);
-    EXPECT_EQ(st().overlay, 1);
+    EXPECT_EQ(st().overlay.shown, app::Overlay::About);
     // The overlay's own Licences button opens the licences; Close shuts them.
     app::click(70);
-    EXPECT_EQ(st().overlay, 2);
+    EXPECT_EQ(st().overlay.shown, app::Overlay::Licences);
     app::click(6);
-    EXPECT_EQ(st().overlay, 0);
+    EXPECT_EQ(st().overlay.shown, app::Overlay::None);
     EXPECT_TRUE(app::button_enabled(7));
 }
 
@@ -169,14 +169,14 @@ TEST_F(MenusDrawn, PickerChoosesAndTextsStayInside) {
         for (const char* lang : {"de", "ar", "ja", "my", "ml"}) {
             language(lang);
             for (int ov = 1; ov <= 4; ++ov) {
-                st().ask_path = "/tmp/ein sehr langer Archivname mit vielen Woertern darin.tar.zst";
-                app::open_overlay(ov);
+                st().overlay.ask_path = "/tmp/ein sehr langer Archivname mit vielen Woertern darin.tar.zst";
+                app::open_overlay(static_cast<app::Overlay>(ov));
                 begin();
                 draw_frame();
                 EXPECT_TRUE(gpu::strays().empty())
                     << lang << " " << scale << " overlay " << ov << ": " << gpu::strays().front().text;
             }
-            st().overlay = 0;
+            st().overlay.shown = app::Overlay::None;
             for (int m = 0; m < 3; ++m) {
                 st().menu_open = m;
                 begin();
@@ -191,12 +191,12 @@ TEST_F(MenusDrawn, PickerChoosesAndTextsStayInside) {
     language("en");
     // Entry 0 is the system language: chosen, it stores an empty setting.
     st().settings.language = "de";
-    app::open_overlay(3);
+    app::open_overlay(app::Overlay::Language);
     begin();
     draw_frame();
     EXPECT_TRUE(app::button_enabled(1000));
     app::click(1000);
-    EXPECT_EQ(st().overlay, 0);
+    EXPECT_EQ(st().overlay.shown, app::Overlay::None);
     EXPECT_EQ(st().settings.language, "");
     Settings saved;
     settings::load(&saved);
@@ -206,7 +206,7 @@ TEST_F(MenusDrawn, PickerChoosesAndTextsStayInside) {
 TEST_F(MenusDrawn, PickerGrid) {
     // 1280 x 820 at scale 1: a 980u panel has five columns; 84 entries.
     resize(1280, 820);
-    app::open_overlay(3);
+    app::open_overlay(app::Overlay::Language);
     draw_frame();
     int entries = 0, first_row = 0;
     float top = -1.f;
@@ -220,10 +220,10 @@ TEST_F(MenusDrawn, PickerGrid) {
     EXPECT_GT(entries, 20);
     EXPECT_EQ(i18n::count() + 1, 84);
     // Scrolled past the end, the view stops at the last row (17 rows of 5).
-    st().ov_scroll = 1000.f;
+    st().overlay.list.pos = 1000.f;
     begin();
     draw_frame();
-    EXPECT_FLOAT_EQ(st().ov_scroll, st().ov_scroll_max);
+    EXPECT_FLOAT_EQ(st().overlay.list.pos, st().overlay.list.max);
     bool last = false;
     for (const auto& b : st().main.buttons) last = last || b.id == 1083;
     EXPECT_TRUE(last);

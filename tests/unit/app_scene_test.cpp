@@ -68,7 +68,7 @@ TEST(SceneRamp, WrapsAndIsContinuous) {
 TEST_F(Scene, HitEffectPiecesAndCap) {
     app::S->now = 3.f;
     app::hit_effect(100.f, 200.f, 1.f);
-    const auto& hits = app::S->hits;
+    const auto& hits = app::S->fx.hits;
     ASSERT_EQ(hits.size(), 41u);
     std::vector<int> kinds;
     for (const auto& h : hits) kinds.push_back(h.kind);
@@ -89,10 +89,10 @@ TEST_F(Scene, HitEffectPiecesAndCap) {
     EXPECT_EQ(hits[38].angle, 0.f);
     EXPECT_EQ(hits[39].angle, 120.f);
     EXPECT_EQ(hits[40].angle, 240.f);
-    EXPECT_EQ(app::S->shake_at, 3.f);
+    EXPECT_EQ(app::S->fx.shake_at, 3.f);
 
     // 15 blows make 615 pieces: the 15 oldest go.
-    app::S->hits.clear();
+    app::S->fx.hits.clear();
     for (int i = 0; i < 15; ++i) {
         app::S->now = static_cast<float>(i);
         app::hit_effect(0.f, 0.f, -1.f);
@@ -149,9 +149,9 @@ TEST(SceneBeat, EachHopAndBlowFiresOncePerCycle) {
 
 TEST_F(Scene, PileTopAndEmptyPile) {
     const float U = app::V->ui;
-    app::S->pile_count = 0;
+    app::S->work.pile_count = 0;
     EXPECT_EQ(app::draw_pile(300.f, 500.f, 0.f, 0.f, 1.f), 500.f);
-    app::S->pile_count = 10;
+    app::S->work.pile_count = 10;
     EXPECT_NEAR(app::draw_pile(300.f, 500.f, 0.f, 0.f, 1.f), 500.f - 15.f * U - 9.f * 6.5f * U - 10.5f * U, 1e-3f);
     // Hammered flat, the sheets lie closer.
     EXPECT_NEAR(app::draw_pile(300.f, 500.f, 1.f, 0.f, 1.f), 500.f - 15.f * U - 9.f * 1.3f * U - 10.5f * U, 1e-3f);
@@ -168,7 +168,7 @@ TEST_F(Scene, HeartsOutliveTheDrag) {
     ASSERT_EQ(list.size(), 1u);
     const float born = list[0].born, life = list[0].life;
     // The drag ends: the heart goes on, no new one comes, whatever the accumulator holds.
-    app::S->heart_acc = 5.f;
+    app::S->fx.heart_acc = 5.f;
     for (int i = 0; i < 5; ++i) {
         app::S->now += 0.2f;
         app::draw_hearts(list, false, in, 0.f, 0.2f);
@@ -180,7 +180,7 @@ TEST_F(Scene, HeartsOutliveTheDrag) {
     app::draw_hearts(list, false, in, 0.f, 0.1f);
     EXPECT_TRUE(list.empty());
     // A heart that rose above the top edge goes early.
-    app::S->heart_acc = 0.f;
+    app::S->fx.heart_acc = 0.f;
     app::draw_hearts(list, true, in, 0.f, 0.25f);
     ASSERT_EQ(list.size(), 1u);
     app::S->now += 0.1f;
@@ -250,11 +250,11 @@ enum class Mode { Idle, Drag, BusyPack, BusyUnpack, DonePack, DoneUnpack, DoneCa
 
 void enter(Mode m) {
     app::State& s = *app::S;
-    s.job.reset();
-    s.mode = app::kIdle;
-    s.drag_over = false;
-    s.res_cancelled = false;
-    s.res_unpack = false;
+    s.work.job.reset();
+    s.mode = app::Mode::Idle;
+    s.drop.over = false;
+    s.work.result.cancelled = false;
+    s.work.unpack = false;
     s.react_at = s.now - 0.3f;
     const std::string long_path =
         "/home/benutzerin/Dokumente/Ein sehr langer Ordnername mit Umlauten äöü/und noch einer/Archiv des Jahres.tar.zst";
@@ -262,44 +262,44 @@ void enter(Mode m) {
         case Mode::Idle:
             break;
         case Mode::Drag:
-            s.drag_over = true;
-            s.drop_view = app::V;
-            s.drop_x = 100.f;
-            s.drop_y = 100.f;
+            s.drop.over = true;
+            s.drop.view = app::V;
+            s.drop.x = 100.f;
+            s.drop.y = 100.f;
             break;
         case Mode::BusyPack:
         case Mode::BusyUnpack:
-            s.mode = app::kBusy;
-            s.job = std::make_unique<app::Job>();
-            s.job->task.kind = m == Mode::BusyPack ? app::kTaskPack : app::kTaskUnpack;
-            s.job->progress.files = 123456;
-            s.job->progress.name.set(long_path);
-            s.job_started_at = s.now - 2.f;
-            s.progress_shown = 0.47f;
-            s.batch_size = 12;
-            s.queue.resize(3);
+            s.mode = app::Mode::Busy;
+            s.work.job = std::make_unique<app::Job>();
+            s.work.job->task.kind = m == Mode::BusyPack ? app::TaskKind::Pack : app::TaskKind::Unpack;
+            s.work.job->progress.files = 123456;
+            s.work.job->progress.name.set(long_path);
+            s.work.started_at = s.now - 2.f;
+            s.work.progress_shown = 0.47f;
+            s.work.batch_size = 12;
+            s.work.queue.resize(3);
             break;
         case Mode::DonePack:
         case Mode::DoneUnpack:
-            s.mode = app::kDone;
-            s.res_unpack = m == Mode::DoneUnpack;
-            s.res_path = long_path;
-            s.res_bytes_in = 123456789012ull;
-            s.res_bytes_out = 98765432109ull;
-            s.res_entries = 987654;
-            s.res_parts = {"a.001", "a.002", "a.003"};
-            s.res_md5 = "0123456789abcdef0123456789abcdef";
-            s.res_sha256 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-            s.batch_seconds = 3725.0;
-            s.batch_done = 1;
+            s.mode = app::Mode::Done;
+            s.work.unpack = m == Mode::DoneUnpack;
+            s.work.result.path = long_path;
+            s.work.result.bytes_in = 123456789012ull;
+            s.work.result.bytes_out = 98765432109ull;
+            s.work.result.entries = 987654;
+            s.work.result.parts = {"a.001", "a.002", "a.003"};
+            s.work.result.md5 = "0123456789abcdef0123456789abcdef";
+            s.work.result.sha256 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+            s.work.batch_seconds = 3725.0;
+            s.work.batch_done = 1;
             break;
         case Mode::DoneCancelled:
-            s.mode = app::kDone;
-            s.res_cancelled = true;
+            s.mode = app::Mode::Done;
+            s.work.result.cancelled = true;
             break;
         case Mode::Failed:
-            s.mode = app::kFailed;
-            s.res_error = "err.password";
+            s.mode = app::Mode::Failed;
+            s.work.result.error = "err.password";
             break;
     }
 }
@@ -345,24 +345,24 @@ TEST_F(Scene, EveryTextStaysInItsBox) {
 
 TEST_F(Scene, JobEndsWithCelebration) {
     enter(Mode::BusyPack);
-    app::S->job->task.kind = app::kTaskPack;
-    app::S->job->result.ok = true;
-    app::S->job->result.parts = {};
-    app::S->queue.clear();
-    app::S->job_started_at = app::S->now - 10.f;
-    app::S->job->done = true;
+    app::S->work.job->task.kind = app::TaskKind::Pack;
+    app::S->work.job->result.ok = true;
+    app::S->work.job->result.parts = {};
+    app::S->work.queue.clear();
+    app::S->work.started_at = app::S->now - 10.f;
+    app::S->work.job->done = true;
     frame(0.02f);
-    EXPECT_EQ(app::S->mode, app::kDone);
-    EXPECT_EQ(app::S->particles.size(), 80u);
-    EXPECT_EQ(app::S->confetti.size(), 140u);
+    EXPECT_EQ(app::S->mode, app::Mode::Done);
+    EXPECT_EQ(app::S->fx.particles.size(), 80u);
+    EXPECT_EQ(app::S->fx.confetti.size(), 140u);
     // The frame that collected the job still showed the packing figure.
     EXPECT_EQ(app::S->scene_input.pose, bunny::kHop);
     frame(0.02f);
     EXPECT_EQ(app::S->scene_input.pose, bunny::kDone);
     // Particles and confetti run out.
     for (int i = 0; i < 120; ++i) frame(0.05f);
-    EXPECT_TRUE(app::S->particles.empty());
-    EXPECT_TRUE(app::S->confetti.empty());
+    EXPECT_TRUE(app::S->fx.particles.empty());
+    EXPECT_TRUE(app::S->fx.confetti.empty());
 }
 
 
@@ -408,7 +408,7 @@ TEST_F(Scene, FramesStayCheap) {
 #endif
     language("de");
     enter(Mode::BusyPack);
-    app::S->pile_count = 14;
+    app::S->work.pile_count = 14;
     auto timed_frame = [&](float dt) {
         const double a = cpu_ms();
         frame(dt);
@@ -418,20 +418,20 @@ TEST_F(Scene, FramesStayCheap) {
     for (int i = 0; i < 20; ++i) timed_frame(1.f / 60.f);  // paintings made
     std::vector<double> busy;
     for (int i = 0; i < 300; ++i) {
-        app::S->job->progress.files = i * 7;
-        app::S->progress_shown = static_cast<float>(i) / 300.f;
+        app::S->work.job->progress.files = i * 7;
+        app::S->work.progress_shown = static_cast<float>(i) / 300.f;
         busy.push_back(timed_frame(1.f / 60.f));
     }
     std::sort(busy.begin(), busy.end());
     EXPECT_LE(busy[busy.size() * 95 / 100], 8.0);
-    EXPECT_LE(app::S->hits.size(), 600u);
+    EXPECT_LE(app::S->fx.hits.size(), 600u);
 
-    app::S->job->result.ok = true;
-    app::S->queue.clear();
-    app::S->job->done = true;
+    app::S->work.job->result.ok = true;
+    app::S->work.queue.clear();
+    app::S->work.job->done = true;
     double worst = 0.0;
     for (int i = 0; i < 60; ++i) worst = std::max(worst, timed_frame(1.f / 60.f));
-    EXPECT_EQ(app::S->mode, app::kDone);
+    EXPECT_EQ(app::S->mode, app::Mode::Done);
     EXPECT_LE(worst, 16.0);
 }
 

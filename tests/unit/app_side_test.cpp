@@ -23,7 +23,7 @@ protected:
     }
 
     void stage(bool with_files) {
-        st().mode = app::kStage;
+        st().mode = app::Mode::Stage;
         st().staged.clear();
         if (with_files)
             st().staged = {*files_ / "notes.txt", *files_ / "Fotos vom Sommerurlaub an der Ostsee 2024",
@@ -32,11 +32,11 @@ protected:
 
     // An encrypted split set with a long listing, scrolled past its end.
     void browse_big() {
-        st().mode = app::kBrowse;
-        st().browse_path = *files_ / "Ein sehr langer Archivname fuer den Test der Titelzeile.7z.001";
-        st().browse_parts = {st().browse_path, *files_ / "x.7z.002", *files_ / "x.7z.003"};
-        st().list_loaded = true;
-        packer::Listing& L = st().listing;
+        st().mode = app::Mode::Browse;
+        st().browse.path = *files_ / "Ein sehr langer Archivname fuer den Test der Titelzeile.7z.001";
+        st().browse.parts = {st().browse.path, *files_ / "x.7z.002", *files_ / "x.7z.003"};
+        st().browse.loaded = true;
+        packer::Listing& L = st().browse.listing;
         L = packer::Listing{};
         L.ok = true;
         L.format_label = "7z";
@@ -51,11 +51,11 @@ protected:
         L.truncated = true;
         L.encrypted = true;
         L.total_bytes = 987654321012ull;
-        st().browse_md5 = "d41d8cd98f00b204e9800998ecf8427e";
-        st().selection = {L.entries[4999].name, L.entries[12].name};
-        st().password = std::string(40, 'p');
-        st().pw_focus = true;
-        st().scroll = 1e9f;
+        st().browse.md5 = "d41d8cd98f00b204e9800998ecf8427e";
+        st().browse.selection = {L.entries[4999].name, L.entries[12].name};
+        st().password.text = std::string(40, 'p');
+        st().password.focus = true;
+        st().browse.list.pos = 1e9f;
     }
 
     // Draws one frame of the panel and checks it; returns the registered buttons.
@@ -129,11 +129,11 @@ TEST_F(AppSideDraw, EveryLanguageAtTheSmallestHeightAndLargestText) {
             browse_big();
             draw(true, what + " browse");
             // The states a listing passes through.
-            st().list_loaded = false;
+            st().browse.loaded = false;
             draw(true, what + " loading");
-            st().list_loaded = true;
-            st().listing.ok = false;
-            st().browse_error = "err.password";
+            st().browse.loaded = true;
+            st().browse.listing.ok = false;
+            st().browse.error = "err.password";
             draw(true, what + " failed");
         }
     }
@@ -144,31 +144,31 @@ TEST_F(AppSideDraw, ListStateForTheRunLoop) {
     const std::vector<app::Button> b = draw(true, "browse");
     const app::State& s = st();
     const float u = s.main.ui;
-    EXPECT_FLOAT_EQ(s.scroll, s.scroll_max);
-    EXPECT_FLOAT_EQ(s.scroll_max, static_cast<float>(5000 - s.rows_visible));
-    EXPECT_GT(s.rows_visible, 3);
-    EXPECT_NEAR(s.sb_thumb_y + s.sb_thumb_h, s.sb_track_y + s.sb_track_h, 0.01f);
-    EXPECT_NEAR(s.sb_thumb_h, 30.f * u, 0.01f);
+    EXPECT_FLOAT_EQ(s.browse.list.pos, s.browse.list.max);
+    EXPECT_FLOAT_EQ(s.browse.list.max, static_cast<float>(5000 - s.browse.list.rows_visible));
+    EXPECT_GT(s.browse.list.rows_visible, 3);
+    EXPECT_NEAR(s.browse.bar.thumb_y + s.browse.bar.thumb_h, s.browse.bar.track_y + s.browse.bar.track_h, 0.01f);
+    EXPECT_NEAR(s.browse.bar.thumb_h, 30.f * u, 0.01f);
     // The scrollbar region is the track; rows leave it free.
     const auto bar = std::find_if(b.begin(), b.end(), [](const app::Button& x) { return x.id == 17; });
     ASSERT_NE(bar, b.end());
-    EXPECT_FLOAT_EQ(bar->y, s.sb_track_y);
-    EXPECT_FLOAT_EQ(bar->h, s.sb_track_h);
+    EXPECT_FLOAT_EQ(bar->y, s.browse.bar.track_y);
+    EXPECT_FLOAT_EQ(bar->h, s.browse.bar.track_h);
     for (const app::Button& r : b)
         if (r.id >= 200000) {
             EXPECT_LE(r.x + r.w, bar->x + 0.01f);
-            EXPECT_GE(r.y, s.sb_track_y - 0.01f);
-            EXPECT_LE(r.y + r.h, s.sb_track_y + s.sb_track_h + 0.01f);
+            EXPECT_GE(r.y, s.browse.bar.track_y - 0.01f);
+            EXPECT_LE(r.y + r.h, s.browse.bar.track_y + s.browse.bar.track_h + 0.01f);
         }
     // Home: the first rows.
-    st().scroll = 0.f;
+    st().browse.list.pos = 0.f;
     EXPECT_TRUE(has(draw(true, "top"), 200000));
 
     // A short stage has no scrollbar; its rows take no clicks.
     stage(true);
     const std::vector<app::Button> sb = draw(false, "stage");
-    EXPECT_FLOAT_EQ(s.scroll_max, 0.f);
-    EXPECT_FLOAT_EQ(s.sb_track_h, 0.f);
+    EXPECT_FLOAT_EQ(s.browse.list.max, 0.f);
+    EXPECT_FLOAT_EQ(s.browse.bar.track_h, 0.f);
     EXPECT_FALSE(has(sb, 17));
     for (const app::Button& r : sb) EXPECT_LT(r.id, 200000);
 }
@@ -183,9 +183,9 @@ TEST_F(AppSideDraw, DisabledButtonsRegisterNothing) {
     EXPECT_TRUE(has(b, 6));
     EXPECT_TRUE(has(b, 101));
     // A listing still loading: no extraction, no rows, no join for a single archive.
-    st().mode = app::kBrowse;
-    st().browse_path = *files_ / "a.zip";
-    st().list_loaded = false;
+    st().mode = app::Mode::Browse;
+    st().browse.path = *files_ / "a.zip";
+    st().browse.loaded = false;
     b = draw(true, "loading");
     for (int id : {4, 5, 12, 13, 15, 17}) EXPECT_FALSE(has(b, id)) << id;
     EXPECT_TRUE(has(b, 6));

@@ -25,7 +25,7 @@ TEST(AppTasks, PackTaskTakesTheSettings) {
     st.split = 2;
     st.trash_sources = true;
     app::Task t = app::pack_task({dir / "notes.txt"}, "", st, "pw");
-    EXPECT_EQ(t.kind, app::kTaskPack);
+    EXPECT_EQ(t.kind, app::TaskKind::Pack);
     EXPECT_EQ(t.output, dir / "notes.zip");
     EXPECT_EQ(t.opts.password, "pw");
     EXPECT_EQ(t.opts.strength, 2);
@@ -55,7 +55,7 @@ TEST(AppTasks, ExtractTasksOnePerArchive) {
     ASSERT_EQ(tasks.size(), 3u);
     const char* const folders[] = {"/d1", "/d2", "/"};
     for (std::size_t i = 0; i < tasks.size(); ++i) {
-        EXPECT_EQ(tasks[i].kind, app::kTaskUnpack);
+        EXPECT_EQ(tasks[i].kind, app::TaskKind::Unpack);
         ASSERT_EQ(tasks[i].inputs.size(), 1u);
         EXPECT_EQ(tasks[i].output, folders[i]);
         EXPECT_EQ(tasks[i].unpack_password, "pw");
@@ -170,7 +170,7 @@ TEST(AppTasks, JobThreadListsAndExtracts) {
     EXPECT_TRUE(pack.note.empty());
 
     app::Job list;
-    list.task.kind = app::kTaskList;
+    list.task.kind = app::TaskKind::List;
     list.task.inputs = {dir / "p.zip"};
     std::thread t(app::job_body, &list);
     t.join();
@@ -197,7 +197,7 @@ TEST(AppTasks, JobThreadListsAndExtracts) {
     ASSERT_TRUE(split.result.ok) << split.result.error << " " << split.result.detail;
     ASSERT_GE(split.result.parts.size(), 2u);
     app::Job join;
-    join.task.kind = app::kTaskJoin;
+    join.task.kind = app::TaskKind::Join;
     join.task.inputs = split.result.parts;
     std::thread(app::job_body, &join).join();
     ASSERT_TRUE(join.result.ok) << join.result.error << " " << join.result.detail;
@@ -205,7 +205,7 @@ TEST(AppTasks, JobThreadListsAndExtracts) {
     for (const std::string& p : split.result.parts) parts_size += std::filesystem::file_size(p);
     EXPECT_EQ(std::filesystem::file_size(join.result.path), parts_size);
     app::Job check;
-    check.task.kind = app::kTaskList;
+    check.task.kind = app::TaskKind::List;
     check.task.inputs = {join.result.path};
     std::thread(app::job_body, &check).join();
     EXPECT_TRUE(check.listing.ok) << check.listing.error;

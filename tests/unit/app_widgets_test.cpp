@@ -161,7 +161,7 @@ TEST_F(AppSide, ChipRowsKeepThePredictedHeight) {
 // --- the dispatcher ----------------------------------------------------------
 
 TEST_F(AppSide, ChipsSetTheSettingAndSaveIt) {
-    st().mode = app::kStage;
+    st().mode = app::Mode::Stage;
     st().staged = {"/x"};
     struct Case {
         int id;
@@ -192,40 +192,40 @@ TEST_F(AppSide, ChipsSetTheSettingAndSaveIt) {
 }
 
 TEST_F(AppSide, RowsToggleTheSelection) {
-    st().mode = app::kBrowse;
-    st().browse_path = "/a.zip";
-    st().list_loaded = true;
-    st().listing.ok = true;
-    for (const char* n : {"a", "b/", "b/c"}) st().listing.entries.push_back({n, 1, false, false});
+    st().mode = app::Mode::Browse;
+    st().browse.path = "/a.zip";
+    st().browse.loaded = true;
+    st().browse.listing.ok = true;
+    for (const char* n : {"a", "b/", "b/c"}) st().browse.listing.entries.push_back({n, 1, false, false});
     using V = std::vector<std::string>;
     app::click(200001);
-    EXPECT_EQ(st().selection, (V{"b/"}));
+    EXPECT_EQ(st().browse.selection, (V{"b/"}));
     app::click(200000);
-    EXPECT_EQ(st().selection, (V{"b/", "a"}));  // appended
+    EXPECT_EQ(st().browse.selection, (V{"b/", "a"}));  // appended
     app::click(200001);
-    EXPECT_EQ(st().selection, (V{"a"}));
+    EXPECT_EQ(st().browse.selection, (V{"a"}));
     app::click(200003);  // past the end
-    EXPECT_EQ(st().selection, (V{"a"}));
+    EXPECT_EQ(st().browse.selection, (V{"a"}));
     EXPECT_TRUE(app::button_enabled(15));
     app::click(15);
-    EXPECT_TRUE(st().selection.empty());
+    EXPECT_TRUE(st().browse.selection.empty());
     EXPECT_FALSE(app::button_enabled(15));
     // Rows of a listing that failed or is still loading do nothing.
-    st().listing.ok = false;
+    st().browse.listing.ok = false;
     app::click(200000);
-    EXPECT_TRUE(st().selection.empty());
+    EXPECT_TRUE(st().browse.selection.empty());
 }
 
 TEST_F(AppSide, DisabledActionsAreRefused) {
     // Pack and Save as with an empty stage.
-    st().mode = app::kStage;
+    st().mode = app::Mode::Stage;
     EXPECT_FALSE(app::button_enabled(7));
     EXPECT_FALSE(app::button_enabled(16));
     app::click(7);
     app::click(16);
-    EXPECT_EQ(st().job, nullptr);
-    EXPECT_EQ(st().dlg_kind, 0);
-    EXPECT_EQ(st().mode, app::kStage);
+    EXPECT_EQ(st().work.job, nullptr);
+    EXPECT_EQ(st().dialog.kind, 0);
+    EXPECT_EQ(st().mode, app::Mode::Stage);
     st().staged = {"/x"};
     EXPECT_TRUE(app::button_enabled(7));
     st().settings.format = 1;  // 7z takes no password
@@ -234,68 +234,68 @@ TEST_F(AppSide, DisabledActionsAreRefused) {
     EXPECT_TRUE(app::button_enabled(8));
 
     // Extract before the listing is there, and after it failed.
-    st().mode = app::kBrowse;
-    st().browse_path = "/nowhere/a.zip";
+    st().mode = app::Mode::Browse;
+    st().browse.path = "/nowhere/a.zip";
     for (bool loaded : {false, true}) {
-        st().list_loaded = loaded;
-        st().listing.ok = false;
-        st().browse_error = loaded ? "err.damaged" : "";
+        st().browse.loaded = loaded;
+        st().browse.listing.ok = false;
+        st().browse.error = loaded ? "err.damaged" : "";
         EXPECT_FALSE(app::button_enabled(4)) << loaded;
         EXPECT_FALSE(app::button_enabled(5)) << loaded;
         app::click(4);
         app::click(5);
-        EXPECT_EQ(st().job, nullptr);
-        EXPECT_TRUE(st().queue.empty());
-        EXPECT_EQ(st().dlg_kind, 0);
-        EXPECT_EQ(st().browse_error, loaded ? "err.damaged" : "");
+        EXPECT_EQ(st().work.job, nullptr);
+        EXPECT_TRUE(st().work.queue.empty());
+        EXPECT_EQ(st().dialog.kind, 0);
+        EXPECT_EQ(st().browse.error, loaded ? "err.damaged" : "");
     }
     // A listing that wants a password: Extract here lists again once one is typed.
-    st().browse_error = "err.password";
+    st().browse.error = "err.password";
     EXPECT_FALSE(app::button_enabled(4));
-    st().password = "pw";
+    st().password.text = "pw";
     EXPECT_TRUE(app::button_enabled(4));
     EXPECT_FALSE(app::button_enabled(5));
     EXPECT_TRUE(app::button_enabled(8));
     // Join only for a split set.
     EXPECT_FALSE(app::button_enabled(12));
-    st().browse_parts = {"/nowhere/a.zip.001", "/nowhere/a.zip.002"};
+    st().browse.parts = {"/nowhere/a.zip.001", "/nowhere/a.zip.002"};
     EXPECT_TRUE(app::button_enabled(12));
 }
 
 TEST_F(AppSide, BackAndCloseClearThePanel) {
     for (int id : {3, 6}) {
-        st().mode = app::kStage;
+        st().mode = app::Mode::Stage;
         st().staged = {"/x", "/y"};
-        st().password = "secret";
-        st().browse_path = "/a.zip";
-        st().selection = {"a"};
+        st().password.text = "secret";
+        st().browse.path = "/a.zip";
+        st().browse.selection = {"a"};
         st().now = 5.f + static_cast<float>(id);
         app::click(id);
-        EXPECT_EQ(st().mode, app::kIdle) << id;
+        EXPECT_EQ(st().mode, app::Mode::Idle) << id;
         EXPECT_TRUE(st().staged.empty());
-        EXPECT_TRUE(st().password.empty());
-        EXPECT_TRUE(st().browse_path.empty());
-        EXPECT_TRUE(st().selection.empty());
-        EXPECT_FALSE(st().pw_focus);
+        EXPECT_TRUE(st().password.text.empty());
+        EXPECT_TRUE(st().browse.path.empty());
+        EXPECT_TRUE(st().browse.selection.empty());
+        EXPECT_FALSE(st().password.focus);
         EXPECT_FLOAT_EQ(st().react_at, st().now);
     }
     // With an overlay, Close only closes it.
-    st().mode = app::kStage;
+    st().mode = app::Mode::Stage;
     st().staged = {"/x"};
     // The overlay's list scrolls on its own; the panel's list keeps its place.
-    st().overlay = 2;
-    st().scroll = 4.f;
-    st().ov_scroll = 7.f;
+    st().overlay.shown = app::Overlay::Licences;
+    st().browse.list.pos = 4.f;
+    st().overlay.list.pos = 7.f;
     app::click(6);
-    EXPECT_EQ(st().overlay, 0);
-    EXPECT_FLOAT_EQ(st().ov_scroll, 0.f);
-    EXPECT_FLOAT_EQ(st().scroll, 4.f);
-    EXPECT_EQ(st().mode, app::kStage);
+    EXPECT_EQ(st().overlay.shown, app::Overlay::None);
+    EXPECT_FLOAT_EQ(st().overlay.list.pos, 0.f);
+    EXPECT_FLOAT_EQ(st().browse.list.pos, 4.f);
+    EXPECT_EQ(st().mode, app::Mode::Stage);
 }
 
 TEST_F(AppSide, CopyAndShowInFolder) {
-    st().mode = app::kDone;
-    st().res_md5 = "d41d8cd98f00b204e9800998ecf8427e";
+    st().mode = app::Mode::Done;
+    st().work.result.md5 = "d41d8cd98f00b204e9800998ecf8427e";
     st().now = 3.f;
     app::click(13);
     EXPECT_FLOAT_EQ(st().toast_at, 3.f);
@@ -306,7 +306,7 @@ TEST_F(AppSide, CopyAndShowInFolder) {
     EXPECT_FLOAT_EQ(st().toast_at, -10.f);
     // Show in folder only logs with HOKI_NO_BROWSER (set by the fixture).
     EXPECT_FALSE(app::button_enabled(2));
-    st().res_path = "/tmp/no such/a.zip";
+    st().work.result.path = "/tmp/no such/a.zip";
     EXPECT_TRUE(app::button_enabled(2));
     app::click(2);
     const std::vector<std::string> log = logger::tail(1);
