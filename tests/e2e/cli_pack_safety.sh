@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The command line refuses misuse (exit 2, nothing written), every "Fehler:"
 # line carries a real detail, temporaries never take foreign names, a shorter
-# split set leaves no old volumes behind, compressed tars carry their
-# checksums, refused entries make --unpack fail, and a start without any
-# display says so.
+# split set leaves no old volumes behind, a set of one is the plain archive,
+# compressed tars carry their checksums, refused entries make --unpack fail,
+# and a start without any display says so.
 set -u
 bin="$1"
 fail=0
@@ -66,14 +66,21 @@ unzip -tq "$t/out/x.zip" >/dev/null 2>&1 || bad "the archive is not sound"
 [ "$(ls -A "$t/out" | wc -l)" = 3 ] || { bad "temporaries left"; ls -A "$t/out"; }
 rm -f "$t/out"/*
 
-# A shorter set under the same name leaves no old volumes behind.
+# A shorter set under the same name leaves no old volumes behind; what fits
+# into one part is the plain archive, not a set of one.
 run 0 "split into several volumes" "$bin" --pack "$t/out/s.tar" "$t/in" --split 0.1
 [ -e "$t/out/s.tar.004" ] || bad "expected at least four volumes"
-rm "$t/in/zufall.bin"
+head -c 150000 /dev/urandom > "$t/in/zufall.bin"
 run 0 "split again, shorter" "$bin" --pack "$t/out/s.tar" "$t/in" --split 0.1
-[ "$(ls -A "$t/out")" = "s.tar.001" ] || { bad "stale volumes left"; ls -A "$t/out"; }
+[ "$(ls -A "$t/out" | tr '\n' ' ')" = "s.tar.001 s.tar.002 " ] || { bad "stale volumes left"; ls -A "$t/out"; }
 run 0 "unpack the shorter set" "$bin" --unpack "$t/out/s.tar.001" "$t/back"
 [ "$(cat "$t/back/in/a.txt")" = "eins" ] || bad "shorter set does not unpack"
+rm -rf "$t/back"
+rm "$t/in/zufall.bin"
+run 0 "split, fits into one part" "$bin" --pack "$t/out/s.tar" "$t/in" --split 0.1
+[ "$(ls -A "$t/out")" = "s.tar" ] || { bad "a set of one instead of the plain archive"; ls -A "$t/out"; }
+run 0 "unpack the plain archive" "$bin" --unpack "$t/out/s.tar" "$t/back"
+[ "$(cat "$t/back/in/a.txt")" = "eins" ] || bad "the plain archive does not unpack"
 rm -rf "$t/out"/* "$t/back"
 head -c 300000 /dev/urandom > "$t/in/zufall.bin"
 

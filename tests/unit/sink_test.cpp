@@ -136,13 +136,32 @@ TEST(SplitSink, PatchAcrossAVolumeBoundary) {
     EXPECT_EQ(testutil::read(names[1]).substr(0, 6), "EFGHIJ");
 }
 
-TEST(SplitSink, EmptyCommitGivesOneEmptyVolume) {
-    TempDir d;
-    auto sink = Sink::open(d / "empty.7z", 100000, nullptr);
-    std::vector<std::string> names;
-    ASSERT_TRUE(sink->commit(&names));
-    ASSERT_EQ(names, std::vector<std::string>{d / "empty.7z.001"});
-    EXPECT_EQ(testutil::read(names[0]), "");
+// Output that fits into one volume is no set: it is committed under the
+// plain name (replacing a file there, like a single-file output, and an
+// earlier set of that name), whether it is empty, small or exactly one volume
+// long; nothing numbered is left.
+TEST(SplitSink, OneVolumeIsCommittedUnderThePlainName) {
+    const std::size_t sizes[] = {0, 8500, 65536};
+    for (std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        TempDir d;
+        const std::string base = d / "notes.zip";
+        testutil::write(base, "older archive");
+        for (int n : {1, 2}) testutil::write(part_name(base, n), "older set");
+        auto sink = Sink::open(base, 65536, nullptr);
+        const std::string data = pattern(size);
+        ASSERT_TRUE(sink->write(data.data(), data.size()));
+        if (size >= 8) ASSERT_TRUE(sink->patch(2, "PATCHED", 7));
+        std::vector<std::string> names;
+        ASSERT_TRUE(sink->commit(&names));
+        ASSERT_EQ(names, std::vector<std::string>{base});
+        std::string expected = data;
+        if (size >= 8) expected.replace(2, 7, "PATCHED");
+        EXPECT_EQ(testutil::read(base), expected);
+        std::size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(d.path())) files += e.exists() ? 1 : 0;
+        EXPECT_EQ(files, 1u) << "no volume and no temporary beside it";
+    }
 }
 
 TEST(SplitSink, DestroyWithoutCommitRemovesEveryVolume) {
@@ -238,16 +257,16 @@ TEST(SplitSink, CommitRemovesStaleVolumesOfAnEarlierSet) {
     EXPECT_EQ(parts, names);
 
     // A folder or link in the way ends the clean-up and stays.
-    for (int n : {1, 3, 4}) testutil::write(part_name(base, n), "alt");
-    std::filesystem::remove(part_name(base, 2));
-    std::filesystem::create_directory(part_name(base, 2));
+    for (int n : {3, 4, 5}) testutil::write(part_name(base, n), "alt");
+    std::filesystem::remove(part_name(base, 3));
+    std::filesystem::create_directory(part_name(base, 3));
     sink = Sink::open(base, 65536, nullptr);
-    ASSERT_TRUE(sink->write("x", 1));
+    ASSERT_TRUE(sink->write(data.data(), data.size()));
     names.clear();
     ASSERT_TRUE(sink->commit(&names));
-    EXPECT_EQ(names.size(), 1u);
-    EXPECT_TRUE(std::filesystem::is_directory(part_name(base, 2)));
-    EXPECT_EQ(testutil::read(part_name(base, 3)), "alt");
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_directory(part_name(base, 3)));
+    EXPECT_EQ(testutil::read(part_name(base, 4)), "alt");
 }
 
 TEST(SplitParts, Recognition) {

@@ -111,6 +111,21 @@ bool SplitSink::commit(std::vector<std::string>* names) {
         }
         f = nullptr;
     }
+    // Everything fit into the first volume: a set of one is just the
+    // archive, under its plain name (replacing a file of that name, as a
+    // single-file output would, and the volumes of an earlier set).
+    if (ok && temporaries_.size() == 1) {
+        if (std::rename(temporaries_.front().c_str(), path_.c_str()) != 0) {
+            note_failure(errno);
+            remove_temporaries();
+            return false;
+        }
+        temporaries_.clear();
+        // An earlier set under this name is replaced by the archive too.
+        remove_stale_volumes(path_, 1);
+        if (names) names->push_back(path_);
+        return true;
+    }
     std::vector<std::string> published;
     for (std::size_t i = 0; ok && i < temporaries_.size(); ++i) {
         const std::string final_name = part_name(path_, static_cast<int>(i) + 1);

@@ -9,7 +9,8 @@
 namespace sinks {
 
 // Numbered volumes base.001, base.002 … of part_size bytes each, all kept
-// open until commit or discard because patch may rewrite any of them.
+// open until commit or discard because patch may rewrite any of them. An
+// output that fits into one volume is committed as base itself.
 class SplitSink final : public Sink {
 public:
     SplitSink(std::string path, std::uint64_t part_size);
