@@ -129,7 +129,7 @@ int run_pack(const std::vector<std::string>& args) {
     if (r.parts.size() > 1) parts_suffix = ", " + std::to_string(r.parts.size()) + " Teile";
     std::printf("Pruefsummen: %.2f s\n", r.hash_seconds);
     std::printf("%s: %d Dateien, %llu -> %llu Bytes, %d Kerne%s\nMD5     %s\nSHA-256 %s\n",
-                r.path.c_str(), r.entries, static_cast<unsigned long long>(r.bytes_in),
+                r.path.c_str(), r.files, static_cast<unsigned long long>(r.bytes_in),
                 static_cast<unsigned long long>(r.bytes_out), r.threads, parts_suffix.c_str(),
                 r.md5.c_str(), r.sha256.c_str());
     return 0;

@@ -55,7 +55,10 @@ bool hash_files(const std::vector<std::string>& files, std::string* md5, std::st
             const bool md5_ok = EVP_DigestUpdate(m.get(), buffer.get(), n) == 1;
             if (helper.joinable()) helper.join();
             fed = fed && md5_ok && sha_ok;
-            if (progress && progress->cancel.load()) return false;
+            if (progress) {
+                progress->done.fetch_add(n);
+                if (progress->cancel.load()) return false;
+            }
         }
     }
     std::string md5_hex, sha_hex;

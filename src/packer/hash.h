@@ -13,6 +13,7 @@ namespace packer {
 // Lower-case hexadecimal digests into the outputs that are not null, written
 // only on success. False when a file cannot be opened, the digests cannot be
 // set up, or `cancel` was set. An empty list gives the digests of nothing.
+// Every block read is added to the progress `done` (the caller sets `total`).
 bool hash_files(const std::vector<std::string>& files, std::string* md5, std::string* sha256,
                 Progress* progress);
 

@@ -30,7 +30,8 @@ Result join(const std::vector<std::string>& volumes, Progress* progress) {
     }
     std::uint64_t total = 0;
     for (const auto& v : volumes) total += size_on_disk(v);
-    p.total.exchange(total);
+    // Copying, then reading the joined file back for its checksums.
+    p.total.exchange(2 * total);
     p.done.exchange(0);
 
     const std::string output = unique_path(parent_of(base), name_of(base), "", false);

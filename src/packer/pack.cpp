@@ -135,12 +135,17 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
     progress.name.clear();
 
     const auto start = std::chrono::steady_clock::now();
-    if (options.checksums && !(hashing && hashing->digests(&r.md5, &r.sha256)))
+    if (options.checksums && !(hashing && hashing->digests(&r.md5, &r.sha256))) {
+        // Reading the archive back is more work still to do.
+        progress.total.fetch_add(r.bytes_out);
         hash_files(r.parts, &r.md5, &r.sha256, &progress);
+    }
     const auto elapsed = std::chrono::steady_clock::now() - start;
     r.hash_seconds =
         static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
         1e9;
+    for (const auto& item : items) r.files += item.is_dir ? 0 : 1;
+    if (r.files > r.entries) r.files = r.entries;  // special files tar could not hold
     r.ok = true;
     return r;
 }

@@ -243,7 +243,10 @@ Step write_entry(const Job& job, const Base& base, EntryFeed& reader, archive* w
         r.detail = name + ": " + writer_text(writer);
         return Step::Stop;
     }
-    job.p.files.fetch_add(1);
+    if (type != AE_IFDIR) {
+        job.p.files.fetch_add(1);
+        ++r.files;
+    }
     ++r.entries;
     r.bytes_in += declared > 0 ? static_cast<std::uint64_t>(declared) : 0;
     return Step::Next;

@@ -43,7 +43,7 @@ check_output() {  # stdout file, archive path, description
   local out="$1" arc="$2" what="$3"
   [ "$(wc -l < "$out")" = 4 ] || { say_fail "$what: expected 4 lines"; cat "$out"; }
   grep -qE '^Pruefsummen: [0-9]+\.[0-9]{2} s$' "$out" || say_fail "$what: checksum time line"
-  grep -qE "^$(printf '%s' "$arc" | sed 's/[.[\*^$]/\\&/g'): 14 Dateien, [0-9]+ -> $(stat -c %s "$arc") Bytes, [0-9]+ Kerne$" "$out" ||
+  grep -qE "^$(printf '%s' "$arc" | sed 's/[.[\*^$]/\\&/g'): 9 Dateien, [0-9]+ -> $(stat -c %s "$arc") Bytes, [0-9]+ Kerne$" "$out" ||
     { say_fail "$what: summary line"; cat "$out"; }
   [ "$(sed -n 3p "$out")" = "MD5     $(md5sum < "$arc" | cut -d' ' -f1)" ] || say_fail "$what: MD5"
   [ "$(sed -n 4p "$out")" = "SHA-256 $(sha256sum < "$arc" | cut -d' ' -f1)" ] || say_fail "$what: SHA-256"
@@ -89,7 +89,7 @@ if "$bin" --pack "$t/split/teile.tar.zst" "$src" --split 0.5 --strength 0 > "$t/
   n=$(ls "$t/split" | wc -l)
   [ "$n" -ge 3 ] || say_fail "split: only $n parts"
   ls "$t/split" | grep -qvE '^teile\.tar\.zst\.[0-9]{3}$' && say_fail "split: unexpected names: $(ls "$t/split")"
-  grep -qE "^$t/split/teile\.tar\.zst\.001: 14 Dateien, [0-9]+ -> [0-9]+ Bytes, [0-9]+ Kerne, $n Teile$" "$t/stdout" ||
+  grep -qE "^$t/split/teile\.tar\.zst\.001: 9 Dateien, [0-9]+ -> [0-9]+ Bytes, [0-9]+ Kerne, $n Teile$" "$t/stdout" ||
     { say_fail "split summary"; cat "$t/stdout"; }
   for f in "$t/split"/teile.tar.zst.*; do
     [ "$f" = "$t/split/teile.tar.zst.$(printf %03d "$n")" ] || [ "$(stat -c %s "$f")" = 500000 ] || say_fail "split: $f size"

@@ -166,7 +166,7 @@ TEST(PackTar, EveryFormatGivesBackTheSameTree) {
         EXPECT_EQ(r.sha256, sha);
         EXPECT_EQ(progress.total.load(), r.bytes_in);
         EXPECT_EQ(progress.done.load(), r.bytes_in);
-        EXPECT_EQ(progress.files.load(), r.entries);
+        EXPECT_EQ(progress.files.load(), r.files);
         EXPECT_EQ(progress.name.get(), "");
     }
     // Only the six archives: nothing temporary left over.

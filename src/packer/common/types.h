@@ -47,7 +47,7 @@ private:
 struct Progress {
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> total{0};
-    std::atomic<std::int32_t> files{0};
+    std::atomic<std::int32_t> files{0};  // finished entries that are not folders
     std::atomic<bool> cancel{false};
     LockedText name;
 };
@@ -61,6 +61,7 @@ struct Result {
     std::uint64_t bytes_in = 0;
     std::uint64_t bytes_out = 0;
     std::int32_t entries = 0;
+    std::int32_t files = 0;  // the entries that are not folders (what a listing counts as files)
     std::int32_t skipped = 0;
     std::vector<std::string> skipped_names;  // the first few skipped entries
     std::int32_t threads = 1;

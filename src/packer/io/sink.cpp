@@ -71,6 +71,21 @@ std::FILE* create_temporary(const std::string& final_name, std::string* chosen) 
     return nullptr;
 }
 
+void write_behind(std::FILE* file, std::uint64_t end, Writeback& w) {
+    constexpr std::uint64_t kWindow = 16u << 20;
+    if (end < w.started + kWindow) return;
+    // Errors are no failure here (a file system may not take the hint);
+    // the sync at commit still has the last word.
+    if (std::fflush(file) != 0) return;
+    const int fd = fileno(file);
+    ::sync_file_range(fd, static_cast<off_t>(w.started), static_cast<off_t>(end - w.started), SYNC_FILE_RANGE_WRITE);
+    if (w.started > w.settled)
+        ::sync_file_range(fd, static_cast<off_t>(w.settled), static_cast<off_t>(w.started - w.settled),
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    w.settled = w.started;
+    w.started = end;
+}
+
 void remove_stale_volumes(const std::string& base, int first) {
     for (int n = std::max(first, 1); n <= 999; ++n) {
         const std::string name = part_name(base, n);

@@ -53,6 +53,16 @@ void remove_stale_volumes(const std::string& base, int first);
 // base + "." + n as %03d.
 std::string part_name(const std::string& base, int n);
 
+// Keeps what a file being written has waiting for the disk to a few
+// megabytes: every window written is handed to the disk at once and the one
+// before it waited for, so that the final sync at commit is short and the
+// writers' pace (and so the progress) is the disk's.
+struct Writeback {
+    std::uint64_t started = 0;  // handed to the disk up to here
+    std::uint64_t settled = 0;  // on the disk up to here
+};
+void write_behind(std::FILE* file, std::uint64_t end, Writeback& w);
+
 // Recognises a member of a split set (name ending in ".NNN" whose first
 // volume exists) and lists the whole set in volume order.
 bool split_parts(const std::string& path, std::vector<std::string>* parts, std::string* base);

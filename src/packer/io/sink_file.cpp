@@ -21,6 +21,7 @@ bool FileSink::write(const void* data, std::size_t length) {
         return false;
     }
     total_ += length;
+    write_behind(file_, total_, writeback_);
     return true;
 }
 

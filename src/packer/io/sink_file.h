@@ -26,6 +26,7 @@ private:
     std::string part_;
     std::FILE* file_ = nullptr;
     std::uint64_t total_ = 0;
+    Writeback writeback_;
 };
 
 }  // namespace sinks

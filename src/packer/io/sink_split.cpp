@@ -57,6 +57,11 @@ bool SplitSink::write(const void* data, std::size_t length) {
         total_ += n;
         p += n;
         length -= n;
+        // A new volume starts its own write-behind.
+        if (total_ % part_size_ == 0)
+            writeback_ = Writeback{};
+        else
+            write_behind(files_[index], total_ % part_size_, writeback_);
     }
     return true;
 }

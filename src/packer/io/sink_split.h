@@ -32,6 +32,7 @@ private:
     std::string path_;
     std::uint64_t part_size_;
     std::uint64_t total_ = 0;
+    Writeback writeback_;  // of the volume written last
     std::vector<std::FILE*> files_;
     std::vector<std::string> temporaries_;  // the name of each volume's temporary
     bool finished_ = false;

@@ -47,6 +47,7 @@ void EntryFeed::drop(Event& e) {
 }
 
 bool EntryFeed::push(Event e) {
+    e.consumed = reader_.consumed();
     const std::size_t cost = e.bytes.size() + kEventCost;
     std::unique_lock<std::mutex> lock(m_);
     changed_.wait(lock, [&] { return stop_ || queued_bytes_ < kAheadBytes; });
@@ -67,6 +68,7 @@ EntryFeed::Event EntryFeed::pop() {
     Event e = std::move(queue_.front());
     queue_.pop_front();
     queued_bytes_ -= e.bytes.size() + kEventCost;
+    consumed_.store(e.consumed, std::memory_order_relaxed);
     lock.unlock();
     changed_.notify_all();
     return e;
@@ -140,7 +142,7 @@ void EntryFeed::run() {
 int EntryFeed::next_wanted(archive_entry** entry, std::string* name) {
     for (;;) {
         const int h = reader_.next_header(entry);
-        consumed_.store(reader_.consumed(), std::memory_order_relaxed);
+        if (!ahead_) consumed_.store(reader_.consumed(), std::memory_order_relaxed);
         if (h != ARCHIVE_OK) return h;
         *name = entry_path(*entry);
         if (!name->empty() && wanted_(*name)) return h;
@@ -149,7 +151,7 @@ int EntryFeed::next_wanted(archive_entry** entry, std::string* name) {
 
 int EntryFeed::read_block(const void** block, std::size_t* size, std::int64_t* offset) {
     const int d = reader_.data_block(block, size, offset);
-    consumed_.store(reader_.consumed(), std::memory_order_relaxed);
+    if (!ahead_) consumed_.store(reader_.consumed(), std::memory_order_relaxed);
     return d;
 }
 

@@ -44,7 +44,8 @@ public:
     // own encryption and the password given, and its detail.
     const std::string& failure_key() const { return key_; }
     const std::string& failure_detail() const { return detail_; }
-    // Compressed bytes read so far.
+    // Compressed bytes read so far, as far as the caller has taken what the
+    // reader made of them (the reader's own count runs ahead of the writes).
     std::uint64_t consumed() const { return consumed_.load(std::memory_order_relaxed); }
 
 private:
@@ -56,6 +57,7 @@ private:
         std::string detail;              // Failure
         std::vector<unsigned char> bytes;
         std::int64_t offset = 0;
+        std::uint64_t consumed = 0;  // the reader's count when it was made
     };
 
     void run();

@@ -39,6 +39,7 @@ struct BlockOut {
     Bytes bytes;
     bool ok = false;
     std::size_t folder = 0;
+    std::uint64_t file_bytes = 0;  // file data that went into the block
 };
 
 class Writer {
@@ -95,8 +96,8 @@ public:
             const std::size_t n = input::read_full(fd.get(), read_buffer_.data(), read_buffer_.size(), error);
             if (error != 0) input_failed(item, error);
             if (n == 0 || error != 0) break;
+            file_bytes_ += n;  // before take: a block it completes carries them
             take(read_buffer_.data(), n, rec);
-            progress_.done.fetch_add(n);
         }
     }
 
@@ -170,6 +171,8 @@ private:
 
         auto out = std::make_shared<BlockOut>();
         out->folder = folders_.size() - 1;
+        out->file_bytes = file_bytes_;
+        file_bytes_ = 0;
         const lzma_options_lzma options = folders_.back().bcj ? settings_.code : settings_.other;
         const std::atomic<bool>* cancel = &progress_.cancel;
         pool_.submit(
@@ -201,6 +204,8 @@ private:
     void put(const BlockOut& block) {
         if (!sink_.write(block.bytes.data(), block.bytes.size())) ok_ = false;
         folders_[block.folder].packed += block.bytes.size();
+        // Progress counts the file data of blocks that are in the archive.
+        progress_.done.fetch_add(block.file_bytes);
     }
 
     Sink& sink_;
@@ -214,6 +219,7 @@ private:
     bool ok_ = true;
     bool encode_failed_ = false;
     std::string input_error_;
+    std::uint64_t file_bytes_ = 0;  // file data in the block being filled
 
     std::vector<FolderRec> folders_;
     bool open_ = false;        // the last folder takes data
@@ -314,8 +320,8 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
         rec.crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
         w.add_item(item, rec);
         rec.has_stream = rec.size > 0;
+        if (!rec.is_dir) prog.files.fetch_add(1);
         records.push_back(std::move(rec));
-        prog.files.fetch_add(1);
         ++r.entries;
     }
 

@@ -42,9 +42,14 @@ bool ChunkStream::close() {
     return ok_;
 }
 
-void ChunkStream::put_piece(const Bytes& piece) {
+void ChunkStream::put_piece(const Bytes& piece, std::uint64_t input) {
     if (!ok_) return;  // the output is abandoned anyway; keep it short
-    if (piece.empty() || !sink_->write(piece.data(), piece.size())) ok_ = false;
+    if (piece.empty() || !sink_->write(piece.data(), piece.size())) {
+        ok_ = false;
+        return;
+    }
+    encoded_ += input;
+    report_encoded(encoded_);
 }
 
 std::unique_ptr<Stream> open(Kind kind, Sink* sink, int level, int threads, const std::atomic<bool>* cancel) {

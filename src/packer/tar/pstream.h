@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class Sink;
@@ -29,6 +30,21 @@ public:
     // Call exactly once. A stream destroyed without close() writes nothing
     // more to the sink.
     virtual bool close() = 0;
+
+    // `observer` hears, on the writing thread inside write() and close(),
+    // how many input bytes the encoders have worked through so far (xz and
+    // zstd: compressed by the library's workers; the chunked kinds: chunks
+    // whose output has reached the sink). It reaches everything written
+    // only while close() ends the stream.
+    void watch(std::function<void(std::uint64_t)> observer) { observer_ = std::move(observer); }
+
+protected:
+    void report_encoded(std::uint64_t bytes) {
+        if (observer_) observer_(bytes);
+    }
+
+private:
+    std::function<void(std::uint64_t)> observer_;
 };
 
 // A stream writing into `sink` (not owned; it must outlive the stream), or

@@ -23,7 +23,7 @@ protected:
         pool_.submit(
             // A failed piece comes back empty, which fails the stream.
             [chunk, piece, block] { bzip2enc::compress_stream(chunk->data(), chunk->size(), block, piece.get()); },
-            [this, piece] { put_piece(*piece); });
+            [this, piece, length = chunk->size()] { put_piece(*piece, length); });
     }
 };
 

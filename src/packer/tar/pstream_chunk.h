@@ -30,8 +30,9 @@ protected:
     // Runs after the pool has delivered every piece.
     virtual void finish_stream() {}
 
-    // Writes a delivered piece; an empty piece or a failed write clears ok_.
-    void put_piece(const Bytes& piece);
+    // Writes a delivered piece made from `input` bytes; an empty piece or a
+    // failed write clears ok_.
+    void put_piece(const Bytes& piece, std::uint64_t input);
 
     Sink* sink_;
     OrderedPool pool_;
@@ -39,6 +40,7 @@ protected:
     Bytes buffer_;
     bool ok_ = true;
     bool submitted_ = false;
+    std::uint64_t encoded_ = 0;  // input bytes whose output is in the sink
     int level_;
 };
 

@@ -55,7 +55,7 @@ protected:
         pool_.submit(
             [chunk, dict, piece, level, last] { deflate_chunk(*chunk, *dict, level, last, *piece); },
             [this, piece, length = chunk->size()] {
-                put_piece(piece->data);
+                put_piece(piece->data, length);
                 crc_ = crc32_combine(crc_, piece->crc, static_cast<z_off_t>(length));
                 total_ += length;
             });

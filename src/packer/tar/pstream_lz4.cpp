@@ -29,7 +29,7 @@ protected:
                                                          chunk->size(), &prefs);
                 piece->resize(LZ4F_isError(n) ? 0 : n);
             },
-            [this, piece] { put_piece(*piece); });
+            [this, piece, length = chunk->size()] { put_piece(*piece, length); });
     }
 };
 

@@ -63,6 +63,15 @@ private:
         }
         const std::size_t n = out_.size() - z_.avail_out;
         if (n > 0 && !sink_->write(out_.data(), n)) ok_ = false;
+        // The workers' share of the input, not what the encoder has taken
+        // into its queue: that runs blocks ahead of the compression.
+        std::uint64_t in = 0, out = 0;
+        lzma_get_progress(&z_, &in, &out);
+        if (rc == LZMA_STREAM_END) in = z_.total_in;
+        if (in > encoded_) {
+            encoded_ = in;
+            report_encoded(encoded_);
+        }
         return rc;
     }
 
@@ -70,6 +79,7 @@ private:
     const std::atomic<bool>* cancel_;
     lzma_stream z_ = LZMA_STREAM_INIT;
     std::vector<std::uint8_t> out_;
+    std::uint64_t encoded_ = 0;
     bool ok_ = true;
     bool closed_ = false;
 };

@@ -1,5 +1,6 @@
 // zstd: one frame with a content checksum, compressed by the library's own
 // worker threads (the frame stays one frame whatever the thread count).
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameProgression
 #include <zstd.h>
 
 #include <memory>
@@ -45,12 +46,20 @@ private:
             return 0;
         }
         if (out.pos > 0 && !sink_->write(out_.data(), out.pos)) ok_ = false;
+        // What the workers have compressed, not what they have buffered.
+        const ZSTD_frameProgression f = ZSTD_getFrameProgression(context_.get());
+        const std::uint64_t through = mode == ZSTD_e_end && left == 0 ? f.ingested : f.consumed;
+        if (through > encoded_) {
+            encoded_ = through;
+            report_encoded(encoded_);
+        }
         return left;
     }
 
     Sink* sink_;
     std::unique_ptr<ZSTD_CCtx, ContextFree> context_;
     std::vector<unsigned char> out_;
+    std::uint64_t encoded_ = 0;
     bool ok_ = true;
     bool closed_ = false;
 };

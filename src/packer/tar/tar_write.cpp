@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <utility>
 
 #include "packer/common/errors.h"
 #include "packer/tar/tar_write.h"
@@ -39,12 +41,38 @@ struct Client {
     pcompress::Stream* stream = nullptr;
     bool ok = true;
     std::string error;  // system message of the first failed write
+    std::uint64_t fed = 0;  // tar bytes handed on
+};
+
+// Progress of a compressed tar: the file bytes whose tar stream the
+// compressor has worked through, not the bytes read. Each block of file
+// data leaves a mark (tar bytes handed on after it, file bytes so far);
+// a mark counts once the compressor is past it.
+class Marks {
+public:
+    explicit Marks(Progress& progress) : progress_(progress) {}
+    void add(std::uint64_t fed, std::uint64_t file_bytes) { marks_.push_back({fed, file_bytes}); }
+    void encoded(std::uint64_t tar_bytes) {
+        std::uint64_t done = 0;
+        bool moved = false;
+        while (!marks_.empty() && marks_.front().first <= tar_bytes) {
+            done = marks_.front().second;
+            moved = true;
+            marks_.pop_front();
+        }
+        if (moved) progress_.done.exchange(done);
+    }
+
+private:
+    Progress& progress_;
+    std::deque<std::pair<std::uint64_t, std::uint64_t>> marks_;
 };
 
 la_ssize_t sink_write(archive*, void* data, const void* buffer, size_t length) {
     auto* c = static_cast<Client*>(data);
     errno = 0;
     const bool good = c->stream ? c->stream->write(buffer, length) : c->sink->write(buffer, length);
+    c->fed += length;
     if (!good) {
         if (c->ok)
             c->error = !c->sink->failure().empty() ? c->sink->failure()
@@ -99,6 +127,8 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
     }
     Client client;
     client.sink = &sink;
+    Marks marks(progress);
+    std::uint64_t file_bytes = 0;
     std::unique_ptr<pcompress::Stream> stream;
     std::string detail;
     // Unblocked output: every write reaches the callback as it is (the tar
@@ -125,6 +155,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
                 result.threads = used;
                 stream = pcompress::open(kind, &sink, level, used, &progress.cancel);
                 client.stream = stream.get();
+                if (stream) stream->watch([&marks](std::uint64_t tar_bytes) { marks.encoded(tar_bytes); });
                 set_up = stream != nullptr;
                 if (!set_up) detail = "Kompressor nicht startbar";
                 break;
@@ -215,11 +246,16 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
                     break;
                 }
                 left -= n;
-                progress.done.fetch_add(n);
+                file_bytes += n;
+                // Without compression the bytes are in the sink already.
+                if (stream)
+                    marks.add(client.fed, file_bytes);
+                else
+                    progress.done.exchange(file_bytes);
             }
             if (failed || progress.cancel.load()) break;
         }
-        progress.files.fetch_add(1);
+        if (!item.is_dir) progress.files.fetch_add(1);
         result.entries += 1;
     }
     disk.reset();

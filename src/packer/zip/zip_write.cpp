@@ -152,9 +152,7 @@ private:
                     window.insert(window.end(), block->begin(), block->end());
                     if (window.size() > kWindow) window.erase(window.begin(), window.end() - kWindow);
                 }
-                const std::uint64_t length = block->size();
                 submit_piece(e, std::move(block), std::move(dict), !any, last);
-                progress_.done.fetch_add(length);
                 any = true;
                 if (last) break;
                 block = std::move(next);
@@ -261,6 +259,9 @@ private:
             return false;
         }
         if (!put(piece.out)) return false;
+        // Progress follows the compressed pieces into the archive, not the
+        // reading, which runs ahead of the workers.
+        progress_.done.fetch_add(piece.length);
         e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, piece.crc, static_cast<z_off_t>(piece.length)));
         e.uncompressed += piece.length;
         e.compressed += piece.out.size();
@@ -292,7 +293,7 @@ private:
                 ok_ = false;
         }
         if (!ok_) return;
-        progress_.files.fetch_add(1);
+        if (e.name.empty() || e.name.back() != '/') progress_.files.fetch_add(1);
         ++result_.entries;
     }
 
