@@ -1,5 +1,7 @@
 // The checksum thread: MD5 and SHA-256 of the last packed result or of the
 // opened archive, computed beside the UI and collected by the run loop.
+#include <filesystem>
+
 #include "app/state.h"
 #include "packer/hash.h"
 #include "store/logger.h"
@@ -9,6 +11,13 @@ namespace app {
 namespace {
 
 void hasher_body(Hasher* h, std::vector<std::string> files) {
+    std::uint64_t total = 0;
+    for (const std::string& f : files) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(f, ec);
+        if (!ec) total += size;
+    }
+    h->progress.total.exchange(total);
     h->ok = packer::hash_files(files, &h->md5, &h->sha256, &h->progress);
     h->done.exchange(true);
 }
@@ -19,6 +28,7 @@ void start_hasher(const std::vector<std::string>& files, bool for_listing) {
     stop_hasher();
     auto h = std::make_unique<Hasher>();
     h->for_listing = for_listing;
+    h->started_at = S->now;
     Hasher* raw = h.get();
     h->thread = std::thread(hasher_body, raw, files);
     S->work.hasher = std::move(h);

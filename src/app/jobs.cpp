@@ -102,8 +102,9 @@ void on_success(const Job& job) {
         set_toast(i18n::T("toast.kept"));
     }
     std::string line = "Fertig nach " + i18n::duration(job.seconds) + ": " + r.path + " (" +
-                       std::to_string(r.entries) + " Dateien, " + std::to_string(r.bytes_in) + " -> " +
-                       std::to_string(r.bytes_out) + " Bytes, " + std::to_string(r.threads) + " Kerne)";
+                       std::to_string(r.files) + " Dateien, " + std::to_string(r.entries) + " Eintraege, " +
+                       std::to_string(r.bytes_in) + " -> " + std::to_string(r.bytes_out) + " Bytes, " +
+                       std::to_string(r.threads) + " Kerne)";
     if (r.skipped > 0) line += ", " + std::to_string(r.skipped) + " uebersprungen";
     logger::info(line);
     if (job.task.kind == TaskKind::Pack && !r.parts.empty()) start_hasher(r.parts, false);
@@ -137,6 +138,7 @@ void queue_tasks(const std::vector<Task>& tasks) {
     }
     S->work.queue = tasks;
     S->work.batch_done = 0;
+    S->work.batch_failures.clear();
     S->work.batch_size = static_cast<std::int32_t>(tasks.size());
     run_next();
 }
@@ -193,6 +195,7 @@ void finish_job_if_done(float x, float y) {
             run_next();
             return;
         }
+        if (end_batch_with_failures()) return;
         S->mode = Mode::Done;
         S->react_at = S->now;
         spawn_particles(x, y, V ? V->ui : S->main.ui);
@@ -205,7 +208,7 @@ void finish_job_if_done(float x, float y) {
         S->work.queue.clear();
         S->mode = Mode::Done;
         S->react_at = S->now;
-    } else {
+    } else if (!go_on_after_failure(*job)) {
         S->work.queue.clear();
         on_failure(*job);
     }

@@ -34,6 +34,7 @@ struct Hasher {
     std::string md5;
     std::string sha256;
     bool for_listing = false;
+    float started_at = 0.f;  // run-loop time
 };
 
 // The body of a job's thread (jobs_worker.cpp); touches only *job.

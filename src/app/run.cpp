@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/env.h"
+#include "app/eta.h"
 #include "app/layout.h"
 #include "app/menus.h"
 #include "app/start.h"
@@ -190,12 +191,13 @@ void measure_frame_offset() {
 }
 
 // The job's progress as the figures show it, eased towards the real value.
+constexpr float kLastStep = 0.99f;
 void follow_progress(float dt) {
     if (!S->work.job || S->mode != Mode::Busy) return;
-    const std::uint64_t total = S->work.job->progress.total.load();
-    const std::uint64_t done = S->work.job->progress.done.load();
-    float target = total == 0 ? 0.f : static_cast<float>(static_cast<double>(done) / static_cast<double>(total));
-    if (target > 1.f) target = 1.f;
+    float target = static_cast<float>(progress_fraction(S->work.job->progress));
+    // The last step (the archive reaching the disk, the rename) is no byte
+    // the engine counts: 100 % waits until the job has really ended.
+    if (!S->work.job->done.load() && target > kLastStep) target = kLastStep;
     const float k = 8.f * dt < 1.f ? 8.f * dt : 1.f;
     S->work.progress_shown += (target - S->work.progress_shown) * k;
 }

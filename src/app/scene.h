@@ -83,7 +83,7 @@ std::uint64_t saved_bytes(std::uint64_t in, std::uint64_t out);
 struct DoneFacts {
     bool unpack = false;
     std::int32_t batch_done = 0;   // unpacks of the batch
-    std::int32_t entries = 0;
+    std::int32_t files = 0;        // entries that are not folders
     std::string path;              // already shortened for display
     std::uint64_t bytes_in = 0;
     std::uint64_t bytes_out = 0;

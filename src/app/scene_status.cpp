@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/eta.h"
 #include "app/scene.h"
 #include "app/scene_util.h"
 #include "app/widgets.h"
@@ -25,7 +26,7 @@ std::uint64_t saved_bytes(std::uint64_t in, std::uint64_t out) { return in > out
 std::string done_detail(const DoneFacts& f) {
     if (f.unpack) {
         if (f.batch_done > 1) return i18n::fmt("done.archives", std::to_string(f.batch_done));
-        return i18n::fmt("done.files", std::to_string(f.entries), f.path);
+        return i18n::fmt("done.files", std::to_string(f.files), f.path);
     }
     std::string s = i18n::fmt("done.ratio", i18n::bytes(f.bytes_in), i18n::bytes(f.bytes_out),
                               i18n::bytes(saved_bytes(f.bytes_in, f.bytes_out)));
@@ -36,6 +37,8 @@ std::string done_detail(const DoneFacts& f) {
 namespace {
 
 constexpr float kButtonText = 14.5f;
+// Failed archives of a batch named one per line, at most this many lines.
+constexpr std::size_t kShownFailures = 4;
 // How much taller than gpu::text_h a drawn line can be.
 constexpr float kTallLine = 1.7f;
 
@@ -121,14 +124,14 @@ void idle_block(const SceneLayout& L, float yt, float phase) {
 
 // The status line of a running job. Where it does not fit, the core count
 // goes first, then the file count, and what remains is shortened.
-std::string busy_line(TaskKind kind, float p, std::int32_t files, float px, float room) {
+std::string busy_line(TaskKind kind, float p, const std::string& left, std::int32_t files, float px,
+                      float room) {
     const char* verb = kind == TaskKind::Unpack ? "busy.unpack" : (kind == TaskKind::Join ? "busy.join" : "busy.pack");
-    char pct[16];
-    std::snprintf(pct, sizeof pct, "%d %%", static_cast<int>(std::trunc(p * 100.f + 0.5f)));
     static const std::string sep = "  ·  ";
     std::string head = i18n::T(verb);
     head += sep;
-    head += pct;
+    head += percent_text(p);
+    if (!left.empty()) head += sep + left;
     std::string tail;
     if (S->work.batch_size > 1) {
         const std::int32_t at = S->work.batch_size - static_cast<std::int32_t>(S->work.queue.size());
@@ -150,6 +153,9 @@ void busy_block(const SceneLayout& L, float yt) {
     const float U = V->ui;
     const Job& job = *S->work.job;
     const float p = clamp01(S->work.progress_shown);
+    // The time left is told from the real progress, not the eased one.
+    const std::string time_left =
+        left_text(static_cast<double>(S->now - S->work.started_at), progress_fraction(job.progress));
     const float yb = yt + 8.f * U;
     const float bw = std::max(0.f, std::min(480.f * U, L.zw - 120.f * U));
     const float left = L.cx - bw / 2.f;
@@ -161,7 +167,7 @@ void busy_block(const SceneLayout& L, float yt) {
         gpu::rect(left + bw * f, yb, w, 8.f * U, spectrum(0.1f * S->now + 0.6f * f));
     }
     const float px = 15.f * U;
-    const std::string line = busy_line(job.task.kind, p, job.progress.files.load(), px, L.zw - 60.f * U);
+    const std::string line = busy_line(job.task.kind, p, time_left, job.progress.files.load(), px, L.zw - 60.f * U);
     gpu::text(line, px, true, L.cx, yb + scaled(18.f), scene::kPrimary, 1);
     gpu::text(fit_once(name_slot, job.progress.name.get(), 12.5f * U, L.zw - 220.f * U, false), 12.5f * U, false,
               L.cx, yb + scaled(42.f), scene::kSecondary, 1);
@@ -202,7 +208,7 @@ void done_block(const SceneLayout& L, float yt, float phase) {
     DoneFacts f;
     f.unpack = !pack;
     f.batch_done = S->work.batch_done;
-    f.entries = S->work.result.entries;
+    f.files = S->work.result.files;
     f.bytes_in = S->work.result.bytes_in;
     f.bytes_out = S->work.result.bytes_out;
     f.parts = S->work.result.parts.size();
@@ -221,14 +227,45 @@ void done_block(const SceneLayout& L, float yt, float phase) {
     buttons(L, show_again, 2);
 }
 
+// A batch in which some archives failed: how many worked, then one line
+// per failed archive with its reason (the last visible line says how many
+// more there are).
+void failed_batch_lines(const SceneLayout& L, float y, float a) {
+    static Fitted done_slot;
+    static Fitted slots[kShownFailures];
+    const float U = V->ui;
+    const float room = L.zw - 60.f * U;
+    if (S->work.batch_done >= 1) {
+        // "Unpacked  ·  1/2", as the busy line counts the batch.
+        const std::string done = std::string(i18n::T("done.unpack")) + "  ·  " + std::to_string(S->work.batch_done) +
+                                 "/" + std::to_string(S->work.batch_size);
+        gpu::text(fit_once(done_slot, done, 14.5f * U, room, false), 14.5f * U, false, L.cx, y,
+                  with_alpha(scene::kPrimary, a), 1);
+        y += scaled(24.f);
+    }
+    std::vector<std::string> lines = batch_failure_lines();
+    if (lines.size() > kShownFailures) {
+        const std::size_t more = lines.size() - (kShownFailures - 1);
+        lines.resize(kShownFailures - 1);
+        lines.push_back(i18n::fmt("browse.more", std::to_string(more)));
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        gpu::text(fit_once(slots[i], lines[i], 14.f * U, room, false), 14.f * U, false, L.cx,
+                  y + scaled(22.f) * static_cast<float>(i), with_alpha(scene::kError, a), 1);
+}
+
 void failed_block(const SceneLayout& L, float yt, float phase) {
     static Fitted title_slot, error_slot;
     const float U = V->ui;
     const float a = ease_out_cubic(clamp01(2.f * phase));
     gpu::text(fit_once(title_slot, i18n::T("err.title"), 24.f * U, L.zw - 60.f * U, true), 24.f * U, true, L.cx, yt,
               with_alpha(scene::kPrimary, a), 1);
-    gpu::text(fit_once(error_slot, i18n::T(S->work.result.error.c_str()), 14.5f * U, L.zw - 60.f * U, false), 14.5f * U,
-              false, L.cx, yt + scaled(34.f), with_alpha(scene::kError, a), 1);
+    if (!S->work.batch_failures.empty()) {
+        failed_batch_lines(L, yt + scaled(34.f), a);
+    } else {
+        gpu::text(fit_once(error_slot, i18n::T(S->work.result.error.c_str()), 14.5f * U, L.zw - 60.f * U, false),
+                  14.5f * U, false, L.cx, yt + scaled(34.f), with_alpha(scene::kError, a), 1);
+    }
     static const Btn again[] = {{"btn.again", Id::Back, true, 120.f}};
     buttons(L, again, 1);
 }

@@ -112,6 +112,13 @@ struct PasswordField {
     bool focus = false;   // the field takes the keys
 };
 
+// One archive of a batch that failed: which, and why.
+struct BatchFailure {
+    std::string path;
+    std::string error;   // translation key
+    std::string detail;
+};
+
 // Pack, unpack and join jobs: the running one, the ones waiting, and what
 // the last one left for the done and error cards.
 struct Work {
@@ -124,6 +131,9 @@ struct Work {
     bool unpack = false;           // that job unpacked (the cards word it so)
     std::int32_t batch_done = 0;   // jobs finished of the current batch
     std::int32_t batch_size = 0;   // jobs in the current batch
+    // Archives of the current batch that could not be extracted (the batch
+    // goes on with the next one).
+    std::vector<BatchFailure> batch_failures;
     double batch_seconds = 0.0;    // the batch's summed job time
     float started_at = 0.f;        // when the running job began (now)
     std::int32_t pile_count = 10;  // documents on the busy card's pile
@@ -293,6 +303,15 @@ void start_task(const Task& task);
 bool work_running();
 void cancel_job();
 void finish_job_if_done(float x, float y);
+// A failed job of a batch of archives to extract (batch.cpp): notes the
+// failure and starts the next task, or ends the batch with the failed view;
+// false for a failure outside such a batch.
+bool go_on_after_failure(const Job& job);
+// Ends a batch in which some archives failed with the failed view; false
+// when none failed.
+bool end_batch_with_failures();
+// The lines of the failed view: "name: reason" per failed archive.
+std::vector<std::string> batch_failure_lines();
 // At shutdown: cancels a running job and waits for its thread.
 void end_job();
 void start_hasher(const std::vector<std::string>& files, bool for_listing);

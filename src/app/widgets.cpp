@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/eta.h"
 #include "app/scene.h"
 #include "app/state.h"
 #include "draw/cairo_util.h"
@@ -132,6 +133,10 @@ void hash_line(float x, float y, float w, const std::string& label, const std::s
             const float a = 0.35f + 0.65f * (0.5f + 0.5f * std::sin(6.f * S->now - 0.9f * static_cast<float>(i)));
             gpu::dot(vx + 8.f * u + 12.f * u * static_cast<float>(i), cy, 3.2f * u, {0.93f, 0.94f, 0.98f, a});
         }
+        // How far the checksums are, once there is something to say.
+        const Hasher& h = *S->work.hasher;
+        const std::string far = running ? progress_text(h.progress, h.started_at) : "";
+        if (!far.empty()) gpu::text(far, px, false, vx + 44.f * u, y, kMuted, 0);
         return;
     }
     bool hovered = false;

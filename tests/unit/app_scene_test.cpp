@@ -207,7 +207,7 @@ TEST(SceneDone, DetailLine) {
     app::DoneFacts u;
     u.unpack = true;
     u.batch_done = 1;
-    u.entries = 12;
+    u.files = 12;
     u.path = "~/x";
     EXPECT_EQ(app::done_detail(u), i18n::fmt("done.files", "12", "~/x"));
     u.batch_done = 4;
@@ -287,6 +287,7 @@ void enter(Mode m) {
             s.work.result.bytes_in = 123456789012ull;
             s.work.result.bytes_out = 98765432109ull;
             s.work.result.entries = 987654;
+            s.work.result.files = 987000;
             s.work.result.parts = {"a.001", "a.002", "a.003"};
             s.work.result.md5 = "0123456789abcdef0123456789abcdef";
             s.work.result.sha256 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
