@@ -151,7 +151,9 @@ TEST(SplitSink, OneVolumeIsCommittedUnderThePlainName) {
         auto sink = Sink::open(base, 65536, nullptr);
         const std::string data = pattern(size);
         ASSERT_TRUE(sink->write(data.data(), data.size()));
-        if (size >= 8) ASSERT_TRUE(sink->patch(2, "PATCHED", 7));
+        if (size >= 8) {
+            ASSERT_TRUE(sink->patch(2, "PATCHED", 7));
+        }
         std::vector<std::string> names;
         ASSERT_TRUE(sink->commit(&names));
         ASSERT_EQ(names, std::vector<std::string>{base});
