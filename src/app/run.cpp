@@ -8,6 +8,7 @@
 
 #include "app/env.h"
 #include "app/eta.h"
+#include "app/instance.h"
 #include "app/layout.h"
 #include "app/menus.h"
 #include "app/start.h"
@@ -137,6 +138,20 @@ void act_on_start(const Start& start) {
     }
 }
 
+// Requests of later starts (instance.cpp): acted on like the same start
+// would, and a plain start shows the main window.
+void take_handed_over() {
+    for (const Start& start : instance::take_requests()) {
+        logger::info("Uebernommen von einem weiteren Start: Modus " + std::to_string(static_cast<int>(start.mode)) +
+                     " (" + std::to_string(start.files.size()) + " Eintraege)");
+        if (start.mode == Start::Mode::None) {
+            show_main();
+        } else {
+            act_on_start(start);
+        }
+    }
+}
+
 // A frame while anything moves takes at least this long (about 60 frames a
 // second), and while a job runs twice as long: on two cores a UI thread that
 // draws as fast as it can takes its time from the job's workers, and with a
@@ -246,6 +261,7 @@ void loop() {
         S->dt = dt;
         S->now += dt;
         dialogs::pump();
+        take_handed_over();
         collect_hasher();
         if (S->snap_help_at > 0.f && S->snap_help_at <= S->now) {
             S->snap_help_at = -1.f;

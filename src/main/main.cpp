@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/instance.h"
 #include "app/start.h"
 #include "draw/text.h"
 #include "draw/text.h"
@@ -87,7 +88,13 @@ int main(int argc, char** argv) {
     if (first == "--unintegrate") return cli::run_integration(false);
     if (first == "--unpack") return cli::run_unpack(rest);
 
+    // One program per session: a start while another runs hands its request
+    // over and ends, before it could touch the log or the settings.
+    const app::Start start = app::make_start(argc, argv);
+    const instance::Claim claim = instance::claim(paths::config_dir(), start);
+    if (claim == instance::Claim::HandedOver) return 0;
     logger::init(paths::config_dir(), HOKI_NAME);
+    if (claim == instance::Claim::Alone) logger::warn("Laufendes Programm antwortet nicht, starte trotzdem");
     logger::info(std::string(HOKI_NAME) + " " + HOKI_VERSION + " Build " + HOKI_BUILD + " (" +
                  paths::package_kind() + ")");
     logger::info(packer::library_versions());
@@ -101,10 +108,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     text::set_language(i18n::language());
-
-    const app::Start start = app::make_start(argc, argv);
     logger::info("Start: " + first + " (" + std::to_string(start.files.size()) + " Eintraege)");
     const int rc = app::run(start);
+    instance::release();
     text::shutdown();
     logger::shutdown();
     return rc;
