@@ -56,8 +56,8 @@ bool hash_files(const std::vector<std::string>& files, std::string* md5, std::st
             if (helper.joinable()) helper.join();
             fed = fed && md5_ok && sha_ok;
             if (progress) {
-                progress->done.fetch_add(n);
                 if (progress->cancel.load()) return false;
+                progress->done.fetch_add(n);
             }
         }
     }

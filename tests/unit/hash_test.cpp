@@ -58,7 +58,13 @@ TEST(HashFiles, FailuresLeaveTheOutputsAlone) {
     progress.cancel = true;
     EXPECT_FALSE(packer::hash_files({d / "a"}, &md5, &sha, &progress));
     EXPECT_EQ(md5, "unchanged");
-    EXPECT_EQ(progress.done.load(), 0u);  // counters are not touched
+    EXPECT_EQ(progress.done.load(), 0u);  // nothing counted after the cancel
+
+    // Without a cancel every byte read is counted (the caller sets the total).
+    packer::Progress counted;
+    ASSERT_TRUE(packer::hash_files({d / "a", d / "a"}, &md5, &sha, &counted));
+    EXPECT_EQ(counted.done.load(), 6000000u);
+    EXPECT_EQ(counted.total.load(), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
@@ -167,7 +168,9 @@ TEST_F(SevenzArchive, ManyEntriesOfEveryKind) {
     const packer::Result r = write_archive(items, d / "a.7z", 5, 2, &progress);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.entries, static_cast<int>(items.size()));
-    EXPECT_EQ(progress.files.load(), static_cast<int>(items.size()));
+    // The progress counts files (and links), not folders.
+    const auto folders = std::count_if(items.begin(), items.end(), [](const zipw::Item& it) { return it.kind == 1; });
+    EXPECT_EQ(progress.files.load(), static_cast<int>(items.size() - static_cast<std::size_t>(folders)));
     std::uint64_t bytes = 0;
     for (const auto& it : items) bytes += it.size;
     EXPECT_EQ(progress.done.load(), bytes);

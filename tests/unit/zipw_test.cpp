@@ -47,7 +47,10 @@ TEST(ZipWriter, PlainEntriesDescribeTheSourceExactly) {
     const Archive a = parse(zip);
     ASSERT_EQ(a.entries.size(), b.items.size());
     EXPECT_FALSE(a.zip64_end);
-    EXPECT_EQ(progress.files.load(), static_cast<int>(b.items.size()));
+    // Files and links count, folders do not.
+    int files = 0;
+    for (const auto& i : b.items) files += i.kind == 1 ? 0 : 1;
+    EXPECT_EQ(progress.files.load(), files);
     std::uint64_t total = 0;
     for (const auto& i : b.items) total += i.size;
     EXPECT_EQ(progress.done.load(), total);
@@ -441,7 +444,9 @@ TEST(ZipWriter, InputThatCannotBeReadFailsTheArchive) {
         EXPECT_EQ(r.error, "err.read");
         EXPECT_EQ(r.detail, "Ordner/verschwunden.txt: " + std::string(std::strerror(ENOENT)));
         EXPECT_LT(r.entries, 2);
-        EXPECT_EQ(progress.done.load(), 200000u);
+        // Progress counts what was written, so at most the file before.
+        EXPECT_LE(progress.done.load(), 200000u);
+        EXPECT_NE(progress.name.get(), "nachher.txt");
         EXPECT_FALSE(fs::exists(d / "c.zip"));
     }
 }

@@ -110,6 +110,13 @@ int zstd_threads(int level, int threads) {
     return std::min(threads, sysinfo::threads_for(per_thread));
 }
 
+// A write the cancel broke off is no failure of its own.
+void cancelled(Result& r) {
+    r.cancelled = true;
+    r.error.clear();
+    r.detail.clear();
+}
+
 void fail(Result& r, const char* key, std::string detail) {
     if (!r.error.empty()) return;
     r.error = key;
@@ -261,10 +268,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
     disk.reset();
 
     if (progress.cancel.load()) {
-        // A write the cancel broke off is no failure of its own.
-        result.cancelled = true;
-        result.error.clear();
-        result.detail.clear();
+        cancelled(result);
         archive_write_fail(w.get());  // skip the close: nothing more is written
         return false;
     }
@@ -274,11 +278,17 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
     }
     if (archive_write_close(w.get()) != ARCHIVE_OK) {
         fail(result, err::kWrite, client.ok ? err_text(w.get()) : client.error);
+        if (progress.cancel.load()) cancelled(result);
         return false;
     }
     w.reset();
     errno = 0;
     if (stream && !stream->close()) {
+        // The compressor's last blocks take a while: a cancel may end them.
+        if (progress.cancel.load()) {
+            cancelled(result);
+            return false;
+        }
         const int e = errno;
         fail(result, err::kWrite,
              !client.error.empty()  ? client.error

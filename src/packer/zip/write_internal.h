@@ -64,6 +64,7 @@ struct Entry {
     std::uint32_t attributes = 0;
     bool zip64 = false;
     bool encrypted = false;
+    bool link = false;  // its data is a link target, no file data the progress counts
     std::uint64_t zip64_extra_offset = 0;
     std::shared_ptr<Aes> aes;
 };

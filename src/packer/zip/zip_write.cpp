@@ -86,6 +86,7 @@ private:
         const bool folder = item.kind == 1;
         const bool link = item.kind == 2;
         e->name = folder ? item.name + "/" : item.name;
+        e->link = link;
         dos_time_date(item.mtime, e->dos_time, e->dos_date);
         e->mtime = item.mtime;
         e->attributes = item.mode << 16 | (folder ? 0x10u : 0u);
@@ -261,7 +262,7 @@ private:
         if (!put(piece.out)) return false;
         // Progress follows the compressed pieces into the archive, not the
         // reading, which runs ahead of the workers.
-        progress_.done.fetch_add(piece.length);
+        if (!e.link) progress_.done.fetch_add(piece.length);
         e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, piece.crc, static_cast<z_off_t>(piece.length)));
         e.uncompressed += piece.length;
         e.compressed += piece.out.size();
