@@ -41,7 +41,9 @@ else
 fi
 
 if command -v ccache >/dev/null; then
-  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  # Paths below the copy are hashed relative to it, so a second build (and
+  # one in another clone) finds the first one's objects.
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="${CCACHE_BASEDIR:-$src}"
 fi
 export SDL3_STATIC_PREFIX
 (cd "$src" && dpkg-buildpackage -b -us -uc -J"$(nproc)" >"$out/build.log" 2>&1) || {
