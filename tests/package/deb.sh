@@ -8,6 +8,8 @@
 # meanwhile: strace sees every file it writes. Needs root (apt-get); without it the test says so and
 # passes. Artefacts (lintian output, screenshot, times) go to build-deb/test.
 #   tests/package/deb.sh
+#   HOKI_PACKAGE_DEB=file.deb tests/package/deb.sh   checks that file, no builds
+#                                                    (artefacts: build-deb/test-given)
 set -u
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 if [ "$(id -u)" != 0 ]; then
@@ -16,6 +18,7 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 art="$root/build-deb/test"
+[ -n "${HOKI_PACKAGE_DEB:-}" ] && art="$root/build-deb/test-given"
 rm -rf "$art"
 mkdir -p "$art"
 failed=0
@@ -42,18 +45,22 @@ build() {  # n: builds, keeps the .deb as $art/<n>.deb, notes the time
   DEB=$deb
 }
 DEB=""
-if ! build 1; then
+if [ -n "${HOKI_PACKAGE_DEB:-}" ]; then
+  DEB=$(realpath "$HOKI_PACKAGE_DEB")
+elif ! build 1; then
   echo "FAIL ./package.sh"
   echo "0 passed, 1 failed"
   exit 1
 fi
-check "second build runs" build 2
 same_bytes() {
   cmp -s "$art/1.deb" "$art/2.deb" && return 0
   diff <(dpkg-deb -c "$art/1.deb") <(dpkg-deb -c "$art/2.deb") | head -n 20
   return 1
 }
-check "two builds give the same .deb" same_bytes
+if [ -z "${HOKI_PACKAGE_DEB:-}" ]; then
+  check "second build runs" build 2
+  check "two builds give the same .deb" same_bytes
+fi
 echo "package: $(basename "$DEB"), $(stat -c %s "$DEB") bytes, Installed-Size" \
   "$(dpkg-deb -f "$DEB" Installed-Size) KiB" | tee -a "$art/times.txt"
 
