@@ -140,7 +140,9 @@ integrate() {
 check "--integrate names /usr/bin/hoppelkiste, leaves opening archives to the launcher" integrate
 launcher() {  # the menu entry's Exec line, field codes dropped, under Xvfb
   local exec
-  exec=$(sed -n 's/^Exec=//p' /usr/share/applications/*.desktop | sed 's/ %[fFuU]//g')
+  local entry
+  entry=$(grep '^/usr/share/applications/.*\.desktop$' "$art/files.txt")
+  exec=$(sed -n 's/^Exec=//p' "$entry" | head -n 1 | sed 's/ %[fFuU]//g')
   [ "$exec" = "hoppelkiste" ] || { echo "Exec: $exec"; return 1; }
   start_xvfb
   start_openbox
