@@ -97,9 +97,15 @@ hoki_debian_mirror() {
   } | grep -v -- '-security' | grep -E '/debian/?$' | head -n 1
 }
 
+# Builds SDL3 from Debian's trixie source into the cache. $1: "shared" (the
+# development build, prefix sdl3) or "static" (linked into the Debian package,
+# prefix sdl3-static, position-independent and built with the package's
+# hardening flags). Sets SDL3_PREFIX.
 hoki_sdl3_from_source() {
+  local kind="${1:-shared}"
   local cache="${XDG_CACHE_HOME:-$HOME/.cache}/hoppelkiste-deps"
   local prefix="$cache/sdl3"
+  [ "$kind" = static ] && prefix="$cache/sdl3-static"
   if [ -f "$prefix/.complete" ] && [ -f "$prefix/lib/cmake/SDL3/SDL3Config.cmake" ]; then
     SDL3_PREFIX="$prefix"
     return 0
@@ -110,8 +116,8 @@ hoki_sdl3_from_source() {
     hoki_log "no Debian mirror found in the apt sources; cannot fetch SDL3's source"
     return 1
   fi
-  hoki_log "building SDL3 from Debian's trixie source package (mirror from apt sources) into $prefix"
-  local work="$cache/sdl3-work"
+  hoki_log "building SDL3 ($kind) from Debian's trixie source package (mirror from apt sources) into $prefix"
+  local work="$cache/sdl3-$kind-work"
   rm -rf "$work" "$prefix"
   mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/etc/sources.list.d" \
            "$work/apt/etc/preferences.d" "$work/src"
@@ -136,11 +142,22 @@ hoki_sdl3_from_source() {
   fi
   mkdir -p "$work/src/tree"
   tar -xf "$orig" -C "$work/src/tree" --strip-components=1
+  local kind_args=(-DSDL_SHARED=ON -DSDL_STATIC=OFF)
+  if [ "$kind" = static ]; then
+    # Linked like Debian's own SDL packages: the X11, Wayland and audio
+    # libraries are linked, not loaded by name, so that dpkg-shlibdeps sees
+    # them. The flags are the package's hardening flags; the source path is
+    # mapped away so that it does not reach the program.
+    local flags
+    flags="$(cd / && dpkg-buildflags --get CFLAGS) $(cd / && dpkg-buildflags --get CPPFLAGS)"
+    kind_args=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DSDL_DEPS_SHARED=OFF
+               -DCMAKE_C_FLAGS="$flags -ffile-prefix-map=$work/src/tree=SDL3")
+  fi
   cmake -S "$work/src/tree" -B "$work/build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
-    -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_TESTS=OFF \
+    "${kind_args[@]}" -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_TESTS=OFF \
     -DSDL_X11=ON -DSDL_WAYLAND=ON -DSDL_RPATH=OFF >&2
-  cmake --build "$work/build" >&2
+  cmake --build "$work/build" -j "$(nproc)" >&2
   cmake --install "$work/build" >&2
   basename "$orig" > "$prefix/.complete"
   rm -rf "$work"
@@ -165,6 +182,15 @@ hoki_sdl3() {
     return 0
   fi
   hoki_sdl3_from_source
+}
+
+# The static SDL3 that the Debian package links (Debian 12 has no SDL3
+# package to depend on). Sets SDL3_STATIC_PREFIX.
+hoki_sdl3_static() {
+  local SDL3_PREFIX=""
+  hoki_sdl3_from_source static
+  SDL3_STATIC_PREFIX="$SDL3_PREFIX"
+  export SDL3_STATIC_PREFIX
 }
 
 hoki_deps() {

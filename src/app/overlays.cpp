@@ -5,6 +5,7 @@
 // size.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/menus.h"
 #include "app/overlay_panel.h"
@@ -14,6 +15,7 @@
 #include "draw/embedded.h"
 #include "i18n/i18n.h"
 #include "packer/common/sysinfo.h"
+#include "store/paths.h"
 
 namespace app {
 
@@ -95,7 +97,8 @@ float about_column(float w, std::vector<Line>* out) {
     add(std::string("© 2026 ") + kMaker, 13.5f * u, false, kText, 30.f * u, 19.f * u, true);
     add(kMail, 13.5f * u, false, kTeal, 22.f * u, 19.f * u, false);
     add(kHomepage, 13.5f * u, false, kTeal, 22.f * u, 19.f * u, false);
-    add(i18n::T("about.channels"), 13.f * u, false, kMuted, 34.f * u, 19.f * u, true);
+    const bool deb = std::strcmp(paths::package_kind(), "deb") == 0;  // updates come through apt
+    add(i18n::T(deb ? "about.deb" : "about.channels"), 13.f * u, false, kMuted, 34.f * u, 19.f * u, true);
     add(i18n::T("about.libs"), 12.5f * u, false, {0.8f, 0.82f, 0.92f, 0.8f}, 31.f * u, 18.f * u, true);
     return out->empty() ? 0.f : out->back().top + text_box_h(out->back().text, out->back().size, out->back().bold);
 }

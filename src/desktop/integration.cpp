@@ -114,7 +114,10 @@ std::vector<std::string> all_files(const std::string& home) {
     };
 }
 
-std::string open_entry(const std::string& q) {
+// With `opener` false the entry only marks the menus as installed: the Debian
+// package's own launcher already opens archives, and a second opener would
+// show the program twice under "Open with".
+std::string open_entry(const std::string& q, bool opener) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Hoppelkiste\n"
@@ -123,7 +126,7 @@ std::string open_entry(const std::string& q) {
            "Icon=package-x-generic\n"
            "NoDisplay=true\n"
            "Terminal=false\n"
-           "MimeType=" + mime_list() + ";\n"
+           + (opener ? "MimeType=" + mime_list() + ";\n" : std::string()) +
            "StartupWMClass=hoppelkiste\n";
 }
 
@@ -230,6 +233,26 @@ std::string home_folder(const std::string& home, std::string* error) {
     return h;
 }
 
+// Caja compiles the extension it loads into __pycache__/hoppelkiste.<tag>.pyc;
+// those copies go with it (other extensions' files stay), and so does the
+// folder when nothing else is left in it.
+void remove_compiled(const std::string& extension, std::vector<std::string>* removed) {
+    const fs::path cache = fs::path(extension).parent_path() / "__pycache__";
+    const std::string stem = fs::path(extension).stem().string() + ".";
+    std::error_code ec;
+    std::vector<fs::path> ours;
+    for (fs::directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&
+            name.compare(name.size() - 4, 4, ".pyc") == 0)
+            ours.push_back(it->path());
+    }
+    std::sort(ours.begin(), ours.end());
+    for (const auto& f : ours)
+        if (fs::remove(f, ec)) removed->push_back(f.string());
+    if (fs::is_empty(cache, ec) && !ec) fs::remove(cache, ec);
+}
+
 bool write_all(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -302,7 +325,7 @@ Report install(const std::string& exe, const std::string& home) {
     const std::string q = desktop_quote(p);
     const std::string exts = ext_list();
     const std::string text[kFileCount] = {
-        open_entry(q),
+        open_entry(q, !(exe.empty() && std::strcmp(paths::package_kind(), "deb") == 0)),
         caja_extension(p),
         nemo_action("menu.pack", q, "--pack-dialog", "any;"),
         nemo_action("menu.extract_here", q, "--extract-here", exts),
@@ -355,6 +378,7 @@ Report uninstall(const std::string& home) {
         std::error_code ec;
         if (fs::remove(f, ec)) r.files.push_back(f);
     }
+    remove_compiled(all_files(h)[1], &r.files);
     r.ok = true;
     return r;
 }

@@ -13,13 +13,14 @@ struct Report {
 };
 
 // Writes the ten menu files below `home` (empty: the user's home) for the
-// program `exe` (empty: this program). The open-with entry, by which the menus
+// program `exe` (empty: this program). Run from the Debian package, the
+// open-with entry names no archive types (the package's launcher does). The open-with entry, by which the menus
 // count as installed, is written last; on any failure what this call wrote is
 // removed again and no temporary file stays behind.
 Report install(const std::string& exe, const std::string& home);
 
 // Removes the menu files, including the Nautilus scripts under their names in
-// every language.
+// every language and the copies Caja compiled of its extension.
 Report uninstall(const std::string& home);
 
 // `s` as one quoted argument of a Desktop Entry Exec key, as written in the

@@ -6,6 +6,7 @@
 #include "dialogs/gtk.h"
 #include "dialogs/maker.h"
 #include "i18n/i18n.h"
+#include "store/paths.h"
 
 namespace dialogs::gtk {
 
@@ -94,7 +95,10 @@ bool show_about(const AboutInfo& info) {
     line(box, link(maker::kSite, esc(maker::host_of(maker::kSite))), false);
     line(box, link(std::string("mailto:") + maker::kContact, small(esc(maker::kContact))), false);
     separator(box);
-    line(box, small(esc(i18n::T("about.channels"))), true);
+    // Installed from the Debian package, updates come through apt: say so
+    // instead of listing the other channels.
+    const bool deb = std::strcmp(paths::package_kind(), "deb") == 0;
+    line(box, small(esc(i18n::T(deb ? "about.deb" : "about.channels"))), true);
     const std::string download = maker::download_page();
     line(box, link(download, small(esc(maker::without_scheme(download)))), false);
     separator(box);

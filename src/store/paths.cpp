@@ -32,6 +32,13 @@ void make_dirs(const std::string& path) {
 
 std::string config_dir() {
     if (!g_selftest_dir.empty()) return g_selftest_dir;
+    const std::string dir = config_dir_path();
+    make_dirs(dir);
+    return dir;
+}
+
+std::string config_dir_path() {
+    if (!g_selftest_dir.empty()) return g_selftest_dir;
     std::string dir;
     if (std::string xdg = env("XDG_CONFIG_HOME"); !xdg.empty()) {
         dir = xdg + "/Hoppelkiste";
@@ -40,7 +47,6 @@ std::string config_dir() {
     } else {
         dir = ".Hoppelkiste";
     }
-    make_dirs(dir);
     return dir;
 }
 
@@ -50,7 +56,11 @@ const char* package_kind() {
     if (env_set("SNAP")) return "snap";
     if (env_set("FLATPAK_ID")) return "flatpak";
     if (env_set("APPDIR")) return "appimage";
+#ifdef HOKI_PACKAGE_KIND
+    return HOKI_PACKAGE_KIND;  // set by the package build (CMake option HOKI_PACKAGE_KIND)
+#else
     return "plain";
+#endif
 }
 
 bool is_sandboxed() { return env_set("SNAP") || env_set("FLATPAK_ID"); }

@@ -8,11 +8,14 @@ namespace paths {
 
 // The configuration folder, created (mode 0700) where missing; no trailing slash.
 std::string config_dir();
+// The same folder's name without creating anything, for readers: a missing
+// folder simply has nothing to read, and without a home nothing may appear.
+std::string config_dir_path();
 
 // Replaces the configuration folder from now on (self-test only); nothing is created.
 void set_config_dir_for_selftest(const std::string& dir);
 
-// "snap", "flatpak", "appimage" or "plain".
+// "snap", "flatpak", "appimage", "deb" (built for the Debian package) or "plain".
 const char* package_kind();
 
 // True inside a snap or a Flatpak.

@@ -26,7 +26,8 @@ void wipe(std::string& text) {
     text.clear();
 }
 
-std::string file() { return paths::config_dir() + "/settings.dat"; }
+// Reading needs no folder: one that is missing is not created here.
+std::string file() { return paths::config_dir_path() + "/settings.dat"; }
 
 // The whole file, when it can be read and is not larger than kMaxFileBytes.
 bool read_file(const std::string& path, std::string* out) {

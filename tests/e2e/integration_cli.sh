@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # --integrate / --unintegrate against the real binary, in a scratch home:
-# German install, Japanese removal, refusals that write nothing, and the
-# open-with entry as the desktop's default for ZIP files.
+# German install, Japanese removal, Caja's compiled copies, refusals that write
+# nothing, and the open-with entry as the desktop's default for ZIP files.
 set -u
 bin=$(realpath "$1")
 fail=0
@@ -40,15 +40,35 @@ HOKI_LANG=ja "$bin" --unintegrate >"$t/out" 2>"$t/err" || say "--unintegrate (ja
 grep -qxF "Entfernt: 10 Dateien" "$t/out" || say "removal summary: $(tail -1 "$t/out")"
 [ "$(count_files "$HOME")" = 0 ] || { say "files left after removal"; find "$HOME" -type f; }
 
-# No home: refused, nothing written into the working folder.
+# Caja's compiled copies of our extension go with it (only ours; the folder
+# too once it is empty).
+cache="$share/caja-python/extensions/__pycache__"
+for others in "nachbar.cpython-311.pyc hoppelkiste_alt.cpython-311.pyc" ""; do
+  "$bin" --integrate >/dev/null 2>"$t/err" || say "--integrate before the pyc case: $(cat "$t/err")"
+  rm -rf "$cache"
+  mkdir -p "$cache"
+  for f in hoppelkiste.cpython-311.pyc hoppelkiste.cpython-311.opt-1.pyc $others; do : >"$cache/$f"; done
+  "$bin" --unintegrate >"$t/out" 2>&1 || say "--unintegrate with pyc files exit $?"
+  grep -qxF "Entfernt: 12 Dateien" "$t/out" || say "pyc removal summary: $(tail -1 "$t/out")"
+  left=$(ls "$cache" 2>/dev/null | sort | tr '\n' ' ')
+  want=$(for f in $others; do echo "$f"; done | sort | tr '\n' ' ')
+  [ "$left" = "$want" ] || say "pyc left behind: '$left', wanted '$want'"
+  if [ -z "$others" ] && [ -e "$cache" ]; then say "empty __pycache__ stays"; fi
+done
+rm -rf "$share"
+
+# No home: refused, and nothing written anywhere, not even a configuration
+# folder in the working folder.
 mkdir -p "$t/cwd"
 for h in unset empty; do
-  if [ $h = unset ]; then (cd "$t/cwd" && env -u HOME "$bin" --integrate) >"$t/out" 2>"$t/err"
-  else (cd "$t/cwd" && HOME= "$bin" --integrate) >"$t/out" 2>"$t/err"; fi
-  rc=$?
-  [ $rc = 1 ] || say "HOME $h: exit $rc, wanted 1"
-  grep -q "kein Heimatordner" "$t/err" || say "HOME $h: message: $(cat "$t/err")"
-  [ -z "$(ls -A "$t/cwd")" ] || { say "HOME $h: wrote into the working folder"; ls -AR "$t/cwd"; }
+  for mode in --integrate --unintegrate; do
+    if [ $h = unset ]; then (cd "$t/cwd" && env -u HOME -u XDG_CONFIG_HOME "$bin" $mode) >"$t/out" 2>"$t/err"
+    else (cd "$t/cwd" && HOME= XDG_CONFIG_HOME= "$bin" $mode) >"$t/out" 2>"$t/err"; fi
+    rc=$?
+    [ $rc = 1 ] || say "HOME $h $mode: exit $rc, wanted 1"
+    grep -q "kein Heimatordner" "$t/err" || say "HOME $h $mode: message: $(cat "$t/err")"
+    [ -z "$(ls -A "$t/cwd")" ] || { say "HOME $h $mode: wrote into the working folder"; ls -AR "$t/cwd"; }
+  done
 done
 
 # A read-only data folder (a read-only tmpfs in a private mount namespace).

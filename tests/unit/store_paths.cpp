@@ -10,6 +10,7 @@
 #include <string>
 
 #include "store/paths.h"
+#include "store/settings.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +87,29 @@ TEST(StorePaths, ConfigDirWithoutHomeIsRelative) {
     fs::current_path(old_cwd);
     EXPECT_EQ(dir, ".Hoppelkiste");
     EXPECT_TRUE(made);
+}
+
+// Readers take the name only: loading the settings without a home (as
+// --integrate does before it refuses) must not leave .Hoppelkiste behind,
+// and with a home it must not create the home's folders either.
+TEST(StorePaths, ConfigDirPathAndSettingsLoadCreateNothing) {
+    TempDir tmp;
+    EnvGuard env;
+    env.set("XDG_CONFIG_HOME", nullptr);
+    env.set("HOME", nullptr);
+    const fs::path old_cwd = fs::current_path();
+    fs::current_path(tmp.path());
+    const std::string relative = paths::config_dir_path();
+    Settings s;
+    settings::load(&s);
+    env.set("HOME", (tmp.path() + "/anna").c_str());
+    const std::string from_home = paths::config_dir_path();
+    settings::load(&s);
+    const bool empty = fs::is_empty(tmp.path());
+    fs::current_path(old_cwd);
+    EXPECT_EQ(relative, ".Hoppelkiste");
+    EXPECT_EQ(from_home, tmp.path() + "/anna/.config/Hoppelkiste");
+    EXPECT_TRUE(empty);
 }
 
 TEST(StorePaths, SelftestFolderWinsAndIsNotCreated) {
