@@ -68,14 +68,14 @@ make_seeds() {
   mkdir -p "$w/src/Ordner/leer" "$w/arc"
   for t in "${all_targets[@]}"; do mkdir -p "$s/$t"; done
   # A small tree: text, noise, runs, an empty file, a link, names beyond ASCII.
-  head -c 20000 /dev/urandom > "$w/src/Ordner/noise.bin"
-  for i in $(seq 1 400); do echo "Zeile $i: Hoppelkiste packt und entpackt"; done > "$w/src/Ordner/text.txt"
+  head -c 3000 /dev/urandom > "$w/src/Ordner/noise.bin"
+  for i in $(seq 1 120); do echo "Zeile $i: Hoppelkiste packt und entpackt"; done > "$w/src/Ordner/text.txt"
   head -c 30000 /dev/zero | tr '\0' 'a' > "$w/src/Ordner/runs.txt"
   : > "$w/src/Ordner/leer.txt"
   printf 'Grüße\n' > "$w/src/Ordner/Grüße.txt"
   ln -s text.txt "$w/src/Ordner/verweis"
   # A small x86 program, for the branch converter.
-  cp /usr/bin/true "$w/src/Ordner/prog"
+  head -c 12000 /usr/bin/true > "$w/src/Ordner/prog"
 
   local bin="$root/build/hoppelkiste"
   if [ ! -x "$bin" ]; then
