@@ -50,8 +50,11 @@ build_targets() {
   # shellcheck source=scripts/deps.sh
   source "$root/scripts/deps.sh"
   hoki_install "${hoki_packages[@]}"
-  if [ ! -f "$bdir/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+  # The top-level project with HOKI_FUZZ: the engine and the targets only.
+  if ! grep -qs '^HOKI_FUZZ:BOOL=ON' "$bdir/CMakeCache.txt"; then
+    rm -rf "$bdir/CMakeCache.txt" "$bdir/CMakeFiles"
+    CC=clang CXX=clang++ cmake -S "$root" -B "$bdir" -G Ninja -DHOKI_FUZZ=ON \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
   fi
   cmake --build "$bdir" -j "$(nproc)" >&2
 }

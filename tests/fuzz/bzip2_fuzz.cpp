@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "fuzz_util.h"
-#include "packer/bzip2_block.h"
-#include "packer/bzip2_marks.h"
-#include "packer/decode.h"
-#include "packer/volumes.h"
+#include "packer/bzip2/block_decode.h"
+#include "packer/bzip2/marks.h"
+#include "packer/tar/decode.h"
+#include "packer/io/volumes.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "fuzz_util.h"
-#include "packer/sevenz_parallel.h"
-#include "packer/sevenz_x86.h"
-#include "packer/volumes.h"
-#include "writers/pool.h"
-#include "writers/sevenz_header.h"
+#include "packer/sevenz/parallel_read.h"
+#include "packer/sevenz/x86_read.h"
+#include "packer/io/volumes.h"
+#include "packer/common/pool.h"
+#include "packer/sevenz/header_write.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "fuzz_util.h"
-#include "packer/sevenz_coders.h"
-#include "packer/sevenz_header.h"
-#include "packer/sevenz_view.h"
-#include "packer/volumes.h"
+#include "packer/sevenz/coders_read.h"
+#include "packer/sevenz/header_read.h"
+#include "packer/sevenz/view.h"
+#include "packer/io/volumes.h"
 
 namespace {
 

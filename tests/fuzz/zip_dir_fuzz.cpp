@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "packer/volumes.h"
-#include "packer/zip_dir.h"
+#include "packer/io/volumes.h"
+#include "packer/zip/directory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;

@@ -283,7 +283,7 @@ int Reader::at_end() {
     }
     const std::uint64_t length = in.decoder ? in.decoded : in.volumes.size();
     if (entries_ > 0 && static_cast<std::uint64_t>(archive_read_header_position(a_)) >= length) {
-        own_failure("err.damaged", "TAR: Archiv endet ohne Endmarke, vielleicht abgeschnitten");
+        own_failure(err::kDamaged, "TAR: Archiv endet ohne Endmarke, vielleicht abgeschnitten");
         return ARCHIVE_FATAL;
     }
     return ARCHIVE_EOF;
