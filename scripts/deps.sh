@@ -12,6 +12,8 @@ set -euo pipefail
 hoki_packages=(
   # tool chain and tests
   build-essential cmake pkg-config ninja-build googletest libgtest-dev
+  # the fuzz targets: clang with libFuzzer and the sanitizer run-times
+  clang libclang-rt-14-dev
   # archive engine
   libarchive-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev libdivsufsort-dev
   libssl-dev libsodium-dev libuchardet-dev

@@ -14,6 +14,9 @@ ln -s Grüße.txt "$t/src/Ordner/verweis"
 (cd "$t/src" && tar -czf "$t/good.tar.gz" Ordner && zip -qry "$t/good.zip" Ordner \
   && 7z a -bd -tzip -mem=AES256 -psecret "$t/enc.zip" Ordner/noise.bin > /dev/null)
 head -c 150000 "$t/good.tar.gz" > "$t/cut.tar.gz"
+# A plain tar cut where a header would start: nothing but its end marker is missing.
+(cd "$t/src" && tar -b1 -cf "$t/good.tar" Ordner)
+head -c $(( $(stat -c %s "$t/good.tar") - 1024 )) "$t/good.tar" > "$t/cut.tar"
 head -c 4000 /dev/urandom > "$t/random.zip"
 : > "$t/empty.zip"
 mkdir -p "$t/busy" && echo mine > "$t/busy/keep.txt"
@@ -36,6 +39,9 @@ check_fail() {  # archive target expected-text [password]
   if [ -e "$target.part" ]; then echo "FAIL: $archive left $target.part"; fail=1; fi
 }
 check_fail "$t/cut.tar.gz" "$t/o1" "The archive is damaged or in a format this app does not read."
+check_fail "$t/cut.tar" "$t/o7" "The archive is damaged or in a format this app does not read."
+err=$("$bin" --unpack "$t/cut.tar" "$t/o7" 2>&1 >/dev/null)
+case "$err" in *"ohne Endmarke"*) ;; *) echo "FAIL: cut.tar: detail: $err"; fail=1 ;; esac
 # Not an archive at all: the message names what the file holds.
 check_unsupported() {  # archive target detail
   local err rc
@@ -53,7 +59,7 @@ check_fail "$t/missing.zip" "$t/o4" "The archive cannot be opened."
 check_fail "$t/enc.zip" "$t/o5" "The archive is encrypted. A password is needed."
 check_fail "$t/enc.zip" "$t/o6" "Wrong password" --password wrong
 check_fail "$t/good.tar.gz" "$t/busy" "The file cannot be written here."
-for o in o1 o2 o3 o4 o5 o6; do [ -e "$t/$o" ] && { echo "FAIL: target $o exists"; fail=1; }; done
+for o in o1 o2 o3 o4 o5 o6 o7; do [ -e "$t/$o" ] && { echo "FAIL: target $o exists"; fail=1; }; done
 [ "$(ls -A "$t/busy")" = keep.txt ] || { echo "FAIL: busy target changed"; fail=1; }
 
 # A busy target is named in the detail.

@@ -259,6 +259,28 @@ TEST(Bzip2Decode, EveryCutAndFlipFails) {
     }
 }
 
+// Hand-made one-block streams of the text before the run expansion: "a",
+// and "aaaa" whose run ends the block without its count byte. libbz2,
+// lbzip2 and bsdtar call the second corrupt, and so do we.
+TEST(Bzip2Decode, RunWithoutItsCountAtTheBlockEndIsRefused) {
+    struct Case {
+        const char* hex;
+        bool ok;
+    };
+    const Case kCases[] = {
+        {"425a683131415926535919939b6b00000001002000200021184682ee48a70a120332736d60", true},
+        {"425a6831314159265359881233a6000000010020002000211846e0bb9229c2848440919d30", false},
+    };
+    for (const Case& c : kCases) {
+        std::string stream;
+        for (const char* h = c.hex; h[0] && h[1]; h += 2) stream += static_cast<char>(std::stoi(std::string(h, 2), nullptr, 16));
+        const Decoded d = decode(stream);
+        EXPECT_EQ(d.ok, c.ok) << c.hex;
+        if (c.ok) EXPECT_EQ(d.data, "a");
+        else EXPECT_EQ(d.message, "bzip2: Pruefsumme oder Daten falsch");
+    }
+}
+
 // The library's decoding of one block on its own (how randomised blocks of
 // old files decode) gives what ours gives.
 TEST(Bzip2Decode, LibraryDecodesACutOutBlockAlike) {

@@ -81,6 +81,31 @@ TEST(ReaderFormat, ForeignFormatsAndLookAlikesAreUnsupported) {
     }
 }
 
+// The tar reader ends quietly where the input ends at a header; without its
+// end marker a tar has lost its tail, and no one can tell how much of it.
+// One zero block of the two is enough of a marker.
+TEST(ReaderFormat, TarWithoutItsEndMarkerIsDamaged) {
+    TempDir d;
+    readertest::reader_tree(d / "src");
+    testutil::write(d / "h.txt", "Hase\n");
+    ASSERT_EQ(sh("cd " + q(d.path()) + " && tar -b1 --sort=name -cf x.tar -C src d && tar -b1 -cf one.tar h.txt"), 0);
+    const std::string tar = testutil::read(d / "x.tar");
+    const std::size_t end = tar.size() - 1024;
+    const std::size_t last = tar.find("d/sub/text.txt");
+    ASSERT_EQ(last % 512, 0u);
+    ASSERT_EQ(tar.substr(end), std::string(1024, '\0'));
+    testutil::write(d / "lone-zero-block.tar", tar.substr(0, end + 512));
+    readertest::expect_reads(d / "lone-zero-block.tar", d.path(), testutil::snapshot(d / "src"), "TAR");
+
+    testutil::write(d / "no-marker.tar", tar.substr(0, end));
+    testutil::write(d / "cut-at-a-header.tar", tar.substr(0, last));
+    // The smallest case: one header and one data block.
+    testutil::write(d / "one-no-marker.tar", testutil::read(d / "one.tar").substr(0, 1024));
+    ASSERT_EQ(sh("cd " + q(d.path()) + " && (gzip -c no-marker.tar > no-marker.tar.gz)"), 0);
+    for (const char* cut : {"no-marker.tar", "cut-at-a-header.tar", "one-no-marker.tar", "no-marker.tar.gz"})
+        readertest::expect_fails(d / cut, d.path(), "err.damaged", "ohne Endmarke");
+}
+
 // Only the seekable ZIP reader is used: a ZIP without its central directory
 // is damage, never a handful of loose files.
 TEST(ReaderFormat, ZipWithoutItsDirectoryIsDamaged) {

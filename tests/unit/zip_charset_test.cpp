@@ -192,6 +192,30 @@ TEST(ZipCharset, AsciiIsCp437AndUtf8StaysUtf8) {
     EXPECT_FALSE(packer::zip::known_charset("CP-NONSENSE"));
 }
 
+// Byte sequences shaped like UTF-8 that are not: a surrogate, a code point
+// beyond U+10FFFF, overlong forms. Such a name is read in a code page like
+// any other, and what comes out is UTF-8; the neighbours that are valid
+// stay as they are.
+TEST(ZipCharset, OnlyStrictUtf8CountsAsUtf8) {
+    const struct {
+        const char* name;
+        bool utf8;
+    } kCases[] = {
+        {"\xED\xA0\x80.txt", false},      {"\xED\xBF\xBF.txt", false},     {"\xF4\x90\x80\x80.txt", false},
+        {"\xF7\xBF\xBF\xBF.txt", false}, {"\xC0\xAF.txt", false},          {"\xE0\x80\xAF.txt", false},
+        {"\xF0\x80\x80\xAF.txt", false}, {"\xED\x9F\xBF.txt", true},      {"\xEE\x80\x80.txt", true},
+        {"\xF4\x8F\xBF\xBF.txt", true},  {"\xF0\x90\x80\x80.txt", true},
+    };
+    for (const auto& c : kCases) {
+        const std::string charset = packer::zip::guess_charset({c.name}, "");
+        EXPECT_EQ(charset == "UTF-8", c.utf8) << c.name << " " << charset;
+        if (c.utf8) continue;
+        std::string out;
+        ASSERT_TRUE(packer::zip::to_utf8(c.name, charset, &out)) << c.name;
+        EXPECT_EQ(packer::zip::guess_charset({out}, ""), "UTF-8") << c.name;
+    }
+}
+
 TEST(ZipCharset, UnpacksAndListsEachLanguage) {
     TempDir d;
     EnvVar lc("LC_ALL", "C.UTF-8");

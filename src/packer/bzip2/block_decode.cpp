@@ -65,7 +65,10 @@ struct Table {
     int longest;
 };
 
-// False when the lengths describe no prefix code.
+// False when the lengths describe no prefix code. Lengths that claim more
+// codes than there is room for are refused on purpose: libbz2 decodes such a
+// table anyway, lbzip2 and 7-Zip refuse it, and no encoder writes one. A
+// table with room to spare is taken, as every decoder does.
 bool build_table(Table& t, const unsigned char* lengths, int alphabet) {
     std::memset(t.fast, 0, sizeof t.fast);
     std::memset(t.count, 0, sizeof t.count);
@@ -158,6 +161,21 @@ std::size_t next_run(const unsigned char* t, std::size_t at, std::size_t size) {
 // A block that ends inside the four has no count: no further repeats.
 std::size_t run_length(const unsigned char* t, std::size_t at, std::size_t size) {
     return 4 + (at + 4 < size ? t[at + 4] : 0);
+}
+
+// Whether the block ends right after four equal bytes, where their count
+// belongs. bzip2 itself and every other decoder call that corrupt, and so
+// do we.
+bool count_missing(const unsigned char* t, std::size_t size) {
+    if (size < 4 || t[size - 1] != t[size - 2] || t[size - 1] != t[size - 3] || t[size - 1] != t[size - 4])
+        return false;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t run = next_run(t, at, size);
+        if (run >= size) return false;
+        if (run + 4 == size) return true;
+        at = run + 5;
+    }
 }
 
 Block failed(const BitReader& in, std::uint64_t end) {
@@ -340,6 +358,8 @@ Block decode_block(const unsigned char* p, std::uint64_t begin, std::uint64_t en
         text[k] = static_cast<unsigned char>(x);
         row = x >> 8;
     }
+
+    if (count_missing(text, n)) return failed(in, end);
 
     Block b;
     b.end = in.pos();

@@ -41,6 +41,7 @@ struct ReaderInput {
     const unsigned char* pending_data = nullptr;
     std::size_t pending = 0;  // decompressed bytes at `pending_data` not yet handed out
     bool ended = false;       // the decoder reached the clean end
+    std::uint64_t decoded = 0;  // decompressed bytes handed to the library or passed over at the end
     bool any_entry = false;   // the library has read an entry
     bool nonzero = false;     // while no entry was read: a non-zero byte went by
     // A 7z archive presented without its encryption, its large LZMA2
@@ -122,6 +123,7 @@ la_ssize_t decoded_read(archive* a, void* data, const void** buffer) {
         }
         if (n == 0) in->ended = true;
     }
+    in->decoded += static_cast<std::uint64_t>(n);
     *buffer = got;
     if (!in->any_entry && !in->nonzero && n > 0) in->nonzero = any_nonzero(got, static_cast<std::size_t>(n));
     return static_cast<la_ssize_t>(n);
@@ -240,7 +242,9 @@ int Reader::failed() {
 // compressed stream is read to its end, so every checksum in it is verified
 // and nothing but zero bytes may follow. A "tar" without a single entry must
 // be all zero bytes: the tar reader takes any file starting with 1 KiB of
-// zeros (an ISO 9660 image, for one) as an empty archive.
+// zeros (an ISO 9660 image, for one) as an empty archive. The tar reader
+// also ends quietly where the input ends at a header: a tar whose end
+// marker is missing has lost its tail, as far as anyone can tell.
 int Reader::at_end() {
     ReaderInput& in = *in_;
     const int format = archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK;
@@ -262,6 +266,7 @@ int Reader::at_end() {
                 return ARCHIVE_FATAL;
             }
             if (n == 0) in.ended = true;
+            if (n > 0) in.decoded += static_cast<std::uint64_t>(n);
             if (entries_ == 0 && !in.nonzero && n > 0) in.nonzero = any_nonzero(got, static_cast<std::size_t>(n));
         }
     } else if (entries_ == 0) {
@@ -274,6 +279,11 @@ int Reader::at_end() {
     }
     if (entries_ == 0 && in.nonzero) {
         own_failure(err::kUnsupported, sniff(in.head.data(), in.head.size()));
+        return ARCHIVE_FATAL;
+    }
+    const std::uint64_t length = in.decoder ? in.decoded : in.volumes.size();
+    if (entries_ > 0 && static_cast<std::uint64_t>(archive_read_header_position(a_)) >= length) {
+        own_failure(err::kDamaged, "TAR: Archiv endet ohne Endmarke, vielleicht abgeschnitten");
         return ARCHIVE_FATAL;
     }
     return ARCHIVE_EOF;

@@ -252,8 +252,13 @@ bool valid_utf8(const std::string& s) {
         if (i + static_cast<std::size_t>(n) > s.size()) return false;
         for (int k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        if (n == 3 && c == 0xE0 && static_cast<unsigned char>(s[i + 1]) < 0xA0) return false;
-        if (n == 4 && c == 0xF0 && static_cast<unsigned char>(s[i + 1]) < 0x90) return false;
+        // Overlong forms, UTF-16 surrogates (ED A0..BF) and code points
+        // beyond U+10FFFF are no UTF-8: such a name is read in a code page.
+        const auto second = static_cast<unsigned char>(s[i + 1]);
+        if (n == 3 && c == 0xE0 && second < 0xA0) return false;
+        if (n == 3 && c == 0xED && second > 0x9F) return false;
+        if (n == 4 && c == 0xF0 && second < 0x90) return false;
+        if (n == 4 && c == 0xF4 && second > 0x8F) return false;
         i += static_cast<std::size_t>(n);
     }
     return true;
