@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 // Replaces `out` with one complete bzip2 stream of data[0..n): "BZh" and the
 // block-size digit `block100k` (1..9), as many blocks as the data needs, and
@@ -12,4 +12,4 @@ namespace bzip2enc {
 // size out of range, a failed sort or too little memory.
 bool compress_stream(const unsigned char* data, std::size_t n, int block100k, std::vector<unsigned char>* out);
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

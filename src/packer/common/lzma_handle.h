@@ -4,15 +4,15 @@
 
 #include <lzma.h>
 
-namespace lzmah {
+namespace packer::common {
 
-class Stream {
+class LzmaStream {
 public:
-    Stream() = default;
-    ~Stream() { lzma_end(&strm); }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
+    LzmaStream() = default;
+    ~LzmaStream() { lzma_end(&strm); }
+    LzmaStream(const LzmaStream&) = delete;
+    LzmaStream& operator=(const LzmaStream&) = delete;
     lzma_stream strm = LZMA_STREAM_INIT;
 };
 
-}  // namespace lzmah
+}  // namespace packer::common

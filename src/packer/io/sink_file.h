@@ -5,7 +5,7 @@
 
 #include "packer/io/sink.h"
 
-namespace sinks {
+namespace packer::io {
 
 class FileSink final : public Sink {
 public:
@@ -28,4 +28,4 @@ private:
     std::uint64_t total_ = 0;
 };
 
-}  // namespace sinks
+}  // namespace packer::io

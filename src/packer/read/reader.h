@@ -12,12 +12,13 @@
 struct archive;
 struct archive_entry;
 
-namespace packer {
-
-struct ReaderInput;  // what sits below the library (reader.cpp)
-namespace zip {
+namespace packer::zip {
 class Guard;  // our own checks of ZIP archives (zip_guard.h)
 }
+
+namespace packer::read {
+
+struct ReaderInput;  // what sits below the library (reader.cpp)
 
 // Owner of any library read handle (also the disk reader of packing).
 using ReaderFree = common::ArchiveReadFree;
@@ -104,4 +105,4 @@ std::uint64_t size_on_disk(const std::string& path);
 // An entry's path: its UTF-8 form, else the raw one, else "".
 std::string entry_path(archive_entry* e);
 
-}  // namespace packer
+}  // namespace packer::read

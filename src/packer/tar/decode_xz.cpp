@@ -8,7 +8,7 @@
 #include "packer/tar/decode.h"
 #include "packer/common/sysinfo.h"
 
-namespace packer {
+namespace packer::tar {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::unique_ptr<Decoder> make_xz_decoder(Source& source, bool legacy_lzma, std::
     return started<XzDecoder>(source, error, legacy_lzma);
 }
 
-}  // namespace packer
+}  // namespace packer::tar

@@ -9,12 +9,12 @@
 
 class Sink;
 
-namespace packer::packing {
+namespace packer::tar {
 
 // Writes a tar, tar.gz, tar.xz, tar.zst, tar.bz2 or tar.lz4 stream of the
 // items into the sink. Fills entries, threads, cancelled, error and detail;
 // false on failure or cancel (the caller discards the sink).
-bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int level,
+bool write_tar(const std::vector<io::Item>& items, Sink& sink, Format format, int level,
                int threads, Progress& progress, Result& result);
 
-}  // namespace packer::packing
+}  // namespace packer::tar

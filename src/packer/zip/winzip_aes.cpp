@@ -16,7 +16,7 @@
 #include <cstring>
 #include <random>
 
-namespace zipw::detail {
+namespace packer::zip {
 
 namespace {
 
@@ -271,4 +271,4 @@ bool auth_code(Aes& aes, unsigned char out[10]) {
     return true;
 }
 
-}  // namespace zipw::detail
+}  // namespace packer::zip

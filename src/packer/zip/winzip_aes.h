@@ -12,7 +12,7 @@
 typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
 typedef struct evp_mac_ctx_st EVP_MAC_CTX;
 
-namespace zipw::detail {
+namespace packer::zip {
 
 struct Aes {
     Aes();
@@ -50,4 +50,4 @@ bool decrypt(Aes& aes, unsigned char* data, std::size_t length);
 // The 10-byte authentication code of everything encrypted.
 bool auth_code(Aes& aes, unsigned char out[10]);
 
-}  // namespace zipw::detail
+}  // namespace packer::zip
