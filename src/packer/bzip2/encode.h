@@ -1,4 +1,10 @@
-// A bzip2 encoder: whole streams in one call, one thread each.
+// bzip2/ holds both directions of bzip2 in namespace packer::bzip2: the
+// encoder (this file, with the run-length, sorting, move-to-front and
+// Huffman stages, one file each) and the block decoder with the search for
+// block marks that tar/ uses to decode on several threads. It may include
+// common/ only.
+//
+// This file: a bzip2 encoder: whole streams in one call, one thread each.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,10 @@
-// Where an extraction lands: a temporary folder of our own, held open,
-// that becomes the target only when everything succeeded.
+// extract/ holds the safe placement of unpacked entries: cleaned names,
+// the room on disk, the tree of folders opened by descriptor and the
+// temporary target that becomes the real one only on success (this file).
+// It may include common/ only.
+//
+// This file: where an extraction lands: a temporary folder of our own, held
+// open, that becomes the target only when everything succeeded.
 #pragma once
 
 #include <optional>

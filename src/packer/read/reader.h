@@ -1,5 +1,9 @@
-// Engine-internal: the archive reader shared by detection, unpacking,
-// listing and verification.
+// read/ holds the archive reader over libarchive that detection,
+// unpacking, listing and verification share (this file), the sniffing of
+// formats and the feed of entries to extraction. It may include common/,
+// io/ and the format folders (for their own checks and streams).
+// Engine-internal: the program outside src/packer (tests aside) uses the
+// API at the top instead.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +17,7 @@ struct archive;
 struct archive_entry;
 
 namespace packer::zip {
-class Guard;  // our own checks of ZIP archives (zip_guard.h)
+class Guard;  // our own checks of ZIP archives (zip/guard.h)
 }
 
 namespace packer::read {

@@ -1,6 +1,6 @@
 // Engine-internal: one LZMA2 stream of a 7z archive decoded on several
 // workers. The stream is cut where the dictionary starts afresh
-// (sevenz_lzma2.h); the pieces are decoded on a pool ahead of the reader,
+// (lzma2_chunks.h); the pieces are decoded on a pool ahead of the reader,
 // into windows that the reader takes in order. Decoded data waiting to be
 // read stay within a budget per worker; the piece the reader is in always
 // goes on, so a single huge piece streams through a few windows.

@@ -3,7 +3,7 @@
 // the header is rewritten without the AES coders (and decrypted first when
 // it is encrypted itself); the packed streams are decrypted as they are
 // read. A large LZMA2 stream comes decoded, as stored data: we decode it on
-// every core (sevenz_parallel.h), the library alone would use one.
+// every core (parallel_read.h), the library alone would use one.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,11 @@
-// Writing the tar family: the library writes the tar (pax restricted) and
-// our own compressing streams (pstream.h) sit underneath it.
+// tar/ holds the tar family in namespace packer::tar: the writer (this
+// file) with our own compressing streams below it (pstream*.cpp, the
+// pcompress::Stream family) and the decoders that read compressed tar
+// ahead of the library (decode*.cpp). It may include common/, io/ and
+// bzip2/ (the bzip2 streams).
+//
+// This file: writing the tar family: the library writes the tar (pax
+// restricted) and our own compressing streams (pstream.h) sit underneath it.
 #pragma once
 
 #include <vector>
