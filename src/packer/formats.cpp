@@ -148,7 +148,7 @@ std::string norm_entry(std::string name) {
 bool is_archive(const std::string& path) {
     if (archive_ext_len(name_of(strip_part(path))) == 0) return false;
     if (!is_regular_follow(path)) return false;
-    const Opened opened = open_reader(path, "");
+    const read::Opened opened = read::open_reader(path, "");
     if (!opened.reader) return false;
     archive_entry* entry = nullptr;
     const int r = opened.reader->next_header(&entry);

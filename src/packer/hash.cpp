@@ -32,13 +32,13 @@ std::string hex(const unsigned char* raw, std::size_t n) {
 
 bool hash_files(const std::vector<std::string>& files, std::string* md5, std::string* sha256,
                 Progress* progress) {
-    const digest::Handle m = digest::start(EVP_md5());
-    const digest::Handle s = digest::start(EVP_sha256());
+    const packer::common::MdCtx m = packer::common::digest_start(EVP_md5());
+    const packer::common::MdCtx s = packer::common::digest_start(EVP_sha256());
     if (!m || !s) return false;
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
     bool fed = true;
     for (const auto& path : files) {
-        handles::File f(std::fopen(path.c_str(), "rb"));
+        packer::common::File f(std::fopen(path.c_str(), "rb"));
         if (!f) return false;
         for (;;) {
             const std::size_t n = std::fread(buffer.get(), 1, kBlock, f.get());
@@ -62,21 +62,23 @@ bool hash_files(const std::vector<std::string>& files, std::string* md5, std::st
         }
     }
     std::string md5_hex, sha_hex;
-    if (!fed || !digest::finish_hex(m.get(), md5_hex) || !digest::finish_hex(s.get(), sha_hex)) return false;
+    if (!fed || !packer::common::digest_hex(m.get(), md5_hex) || !packer::common::digest_hex(s.get(), sha_hex)) return false;
     if (md5) *md5 = std::move(md5_hex);
     if (sha256) *sha256 = std::move(sha_hex);
     return true;
 }
 
-namespace digest {
+}  // namespace packer
 
-Handle start(const EVP_MD* md) {
-    Handle d(EVP_MD_CTX_new());
+namespace packer::common {
+
+MdCtx digest_start(const EVP_MD* md) {
+    MdCtx d(EVP_MD_CTX_new());
     if (d && EVP_DigestInit_ex(d.get(), md, nullptr) != 1) d.reset();
     return d;
 }
 
-bool finish_hex(EVP_MD_CTX* d, std::string& out) {
+bool digest_hex(EVP_MD_CTX* d, std::string& out) {
     unsigned char raw[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     if (EVP_DigestFinal_ex(d, raw, &len) != 1) return false;
@@ -84,5 +86,4 @@ bool finish_hex(EVP_MD_CTX* d, std::string& out) {
     return true;
 }
 
-}  // namespace digest
-}  // namespace packer
+}  // namespace packer::common

@@ -29,7 +29,7 @@ Result join(const std::vector<std::string>& volumes, Progress* progress) {
         return r;
     }
     std::uint64_t total = 0;
-    for (const auto& v : volumes) total += size_on_disk(v);
+    for (const auto& v : volumes) total += read::size_on_disk(v);
     // Copying, then reading the joined file back for its checksums.
     p.total.exchange(2 * total);
     p.done.exchange(0);
@@ -47,7 +47,7 @@ Result join(const std::vector<std::string>& volumes, Progress* progress) {
     bool stopped = false;
     bool unreadable = false;
     for (const auto& v : volumes) {
-        handles::File in(std::fopen(v.c_str(), "rb"));
+        packer::common::File in(std::fopen(v.c_str(), "rb"));
         if (!in) {
             sink->discard();
             r.error = err::kOpen;

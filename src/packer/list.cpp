@@ -12,14 +12,14 @@ Listing list(const std::string& archive_path, Progress* progress, std::uint64_t 
     Progress& p = progress ? *progress : own;
     Listing out;
     p.done.exchange(0);
-    Opened opened = open_reader(archive_path, password);
+    read::Opened opened = read::open_reader(archive_path, password);
     p.total.exchange(opened.total);
     if (!opened.reader) {
         out.error = opened.error;
         out.detail = opened.detail;
         return out;
     }
-    Reader& reader = *opened.reader;
+    read::Reader& reader = *opened.reader;
     archive_entry* e = nullptr;
     for (;;) {
         if (p.cancel.load()) {
@@ -37,7 +37,7 @@ Listing list(const std::string& archive_path, Progress* progress, std::uint64_t 
             break;
         }
         Entry entry;
-        entry.name = entry_path(e);
+        entry.name = read::entry_path(e);
         if (entry.name.empty()) entry.name.assign(1, '?');
         entry.is_dir = archive_entry_filetype(e) == AE_IFDIR;
         if (archive_entry_size_is_set(e) && archive_entry_size(e) > 0)

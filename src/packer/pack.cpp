@@ -38,12 +38,12 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
         return r;
     }
 
-    const packing::Exclusions exclude = packing::exclusions_for(output, options.split_bytes);
-    std::vector<packing::Item> items;
+    const packer::io::Exclusions exclude = packer::io::exclusions_for(output, options.split_bytes);
+    std::vector<packer::io::Item> items;
     for (std::string input : inputs) {
         while (input.size() > 1 && input.back() == '/') input.pop_back();
         std::string detail;
-        if (!packing::collect(input, name_of(input), items, exclude, progress, &detail)) {
+        if (!packer::io::collect(input, name_of(input), items, exclude, progress, &detail)) {
             r.error = err::kRead;
             r.detail = detail;
             return r;
@@ -80,7 +80,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
         sink = std::move(tee);
     }
 
-    const int level = packing::level_for(options.format, options.strength);
+    const int level = packer::io::level_for(options.format, options.strength);
     const int threads = options.threads > 0 ? options.threads : sysinfo::cores();
     r.threads = threads;
 
@@ -93,7 +93,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
                 zitems.push_back({it.src, it.name, it.size, it.mtime, it.mode, it.is_dir ? 1 : it.is_link ? 2 : 0});
             const bool zip = options.format == Format::Zip;
             const Result w = zip ? zipw::write(zitems, sink.get(), level, options.password, threads, &progress)
-                                 : sevenz::write(zitems, *sink, level, threads, &progress);
+                                 : ::sevenz::write(zitems, *sink, level, threads, &progress);
             r.entries = w.entries;
             if (!zip) r.threads = w.threads;  // the 7z writer picks its own count
             if (!w.ok) {
@@ -107,7 +107,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
             break;
         }
         default:
-            if (!packing::write_tar(items, *sink, options.format, level, threads, progress, r)) {
+            if (!packer::tar::write_tar(items, *sink, options.format, level, threads, progress, r)) {
                 if (progress.cancel.load()) r.cancelled = true;
                 if (r.error == err::kWrite && r.detail.empty()) r.detail = sink->failure();
                 sink->discard();
@@ -131,7 +131,7 @@ Result pack(const std::vector<std::string>& inputs, const std::string& output,
     }
     r.path = r.parts.empty() ? output : r.parts.front();
     r.bytes_out = 0;
-    for (const auto& part : r.parts) r.bytes_out += size_on_disk(part);
+    for (const auto& part : r.parts) r.bytes_out += read::size_on_disk(part);
     progress.name.clear();
 
     const auto start = std::chrono::steady_clock::now();

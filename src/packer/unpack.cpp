@@ -116,7 +116,7 @@ struct Job {
 struct Base {
     int fd = -1;         // the temporary folder, for our own checks
     std::string prefix;  // "" or the resolved path + "/"
-    RoomCache* room = nullptr;
+    extract::RoomCache* room = nullptr;
     std::string path(const std::string& rel) const { return prefix + rel; }
 };
 
@@ -124,10 +124,10 @@ enum class Step { Next, Stop };
 
 // Writes one entry (`name` is its path); Stop with r.error (or r.cancelled)
 // set ends the run.
-Step write_entry(const Job& job, const Base& base, EntryFeed& reader, archive* writer, archive_entry* entry,
+Step write_entry(const Job& job, const Base& base, read::EntryFeed& reader, archive* writer, archive_entry* entry,
                  const std::string& name, bool* links_checked, Result& r) {
     std::string rel, why;
-    if (!relative_name(name, &rel, &why)) {
+    if (!extract::relative_name(name, &rel, &why)) {
         skip(r, name, why);
         return Step::Next;
     }
@@ -148,13 +148,13 @@ Step write_entry(const Job& job, const Base& base, EntryFeed& reader, archive* w
     const std::string link = hardlink_name(entry);
     std::string link_rel;
     if (!link.empty()) {
-        if (!relative_name(link, &link_rel, &why) || link_rel.empty()) {
+        if (!extract::relative_name(link, &link_rel, &why) || link_rel.empty()) {
             skip(r, name, "Verknuepfung nach draussen nicht entpackt");
             return Step::Next;
         }
         // Only a file extracted before: a hard link to a symbolic link would
         // let the entry's data be written wherever that link points.
-        if (link_rel == rel || !plain_file(base.fd, link_rel)) {
+        if (link_rel == rel || !extract::plain_file(base.fd, link_rel)) {
             skip(r, name, "Verknuepfung zeigt nicht auf eine entpackte Datei");
             return Step::Next;
         }
@@ -166,11 +166,11 @@ Step write_entry(const Job& job, const Base& base, EntryFeed& reader, archive* w
 
     std::string lost;
     int err = 0;
-    switch (make_room(base.fd, rel, type == AE_IFDIR && link.empty(), &lost, &err, base.room)) {
-        case Room::Free: break;
-        case Room::ThroughLink: skip(r, name, "Pfad fuehrt durch einen symbolischen Link"); return Step::Next;
-        case Room::FolderInWay: skip(r, name, "Ordner gleichen Namens vorhanden"); return Step::Next;
-        case Room::Failed:
+    switch (extract::make_room(base.fd, rel, type == AE_IFDIR && link.empty(), &lost, &err, base.room)) {
+        case extract::Room::Free: break;
+        case extract::Room::ThroughLink: skip(r, name, "Pfad fuehrt durch einen symbolischen Link"); return Step::Next;
+        case extract::Room::FolderInWay: skip(r, name, "Ordner gleichen Namens vorhanden"); return Step::Next;
+        case extract::Room::Failed:
             r.error = err::kWrite;
             r.detail = name + ": " + std::strerror(err);
             return Step::Stop;
@@ -179,7 +179,7 @@ Step write_entry(const Job& job, const Base& base, EntryFeed& reader, archive* w
         skip(r, lost, "durch einen Ordner gleichen Namens ersetzt");
         if (r.entries > 0) --r.entries;
         // The file that went may be the one a hard link points to.
-        if (!link.empty() && !plain_file(base.fd, link_rel)) {
+        if (!link.empty() && !extract::plain_file(base.fd, link_rel)) {
             skip(r, name, "Verknuepfung zeigt nicht auf eine entpackte Datei");
             return Step::Next;
         }
@@ -254,12 +254,12 @@ Step write_entry(const Job& job, const Base& base, EntryFeed& reader, archive* w
 
 // Reads the archive to its end, writing below the working folder.
 // True at the end of the archive with every entry written or skipped.
-bool extract_all(const Job& job, const Base& base, Reader& archive_reader, archive* writer, Result& r) {
+bool extract_all(const Job& job, const Base& base, read::Reader& archive_reader, archive* writer, Result& r) {
     const bool filter = job.selection && !job.selection->empty();
     std::vector<std::string> wanted;
     if (filter)
         for (const auto& s : *job.selection) wanted.push_back(norm_entry(s));
-    EntryFeed reader(archive_reader, !job.password.empty(), archive_reader.library_decompresses(),
+    read::EntryFeed reader(archive_reader, !job.password.empty(), archive_reader.library_decompresses(),
                      [&](const std::string& name) { return !filter || selected(name, wanted); });
     bool links_checked = false;
     archive_entry* entry = nullptr;
@@ -304,25 +304,25 @@ Result run(const Job& job) {
     Result r;
     r.path = job.target;
     const bool own_folder = ::unshare(CLONE_FS) == 0;
-    Landing landing;
-    if (!open_landing(job.target, &landing, &r.error, &r.detail)) return r;
+    extract::Landing landing;
+    if (!extract::open_landing(job.target, &landing, &r.error, &r.detail)) return r;
 
-    Opened opened = open_reader(job.archive, job.password);
+    read::Opened opened = read::open_reader(job.archive, job.password);
     job.p.total.exchange(opened.total);
     if (!opened.reader) {
         r.error = opened.error;
         r.detail = opened.detail;
-        abandon(landing);
+        extract::abandon(landing);
         return r;
     }
     Base base;
     base.fd = landing.part->get();
-    RoomCache room;
+    extract::RoomCache room;
     base.room = &room;
     if (own_folder ? ::fchdir(base.fd) != 0 : !resolved_prefix(base.fd, &base.prefix)) {
         r.error = err::kWrite;
         r.detail = landing.part_name + ": " + std::strerror(errno);
-        abandon(landing);
+        extract::abandon(landing);
         return r;
     }
     // Made here, on this thread: the writer reads the umask, which is this
@@ -334,7 +334,7 @@ Result run(const Job& job) {
         r.error = err::kWrite;
         r.detail = job.target + ": " + (writer ? writer_text(writer.get()) : std::strerror(ENOMEM));
         writer.reset();
-        abandon(landing);
+        extract::abandon(landing);
         return r;
     }
 
@@ -347,12 +347,12 @@ Result run(const Job& job) {
         ok = false;
     }
     writer.reset();
-    if (ok && !land(landing, &r.detail)) {
+    if (ok && !extract::land(landing, &r.detail)) {
         r.error = err::kWrite;
         ok = false;
     }
     if (!ok) {
-        abandon(landing);
+        extract::abandon(landing);
         return r;
     }
     r.bytes_out = r.bytes_in;

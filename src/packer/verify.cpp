@@ -17,9 +17,9 @@ bool verify(const std::string& archive_path, const std::string& password, std::u
         if (message) *message = text;
         return false;
     };
-    Opened opened = open_reader(archive_path, password);
+    read::Opened opened = read::open_reader(archive_path, password);
     if (!opened.reader) return fail("nicht lesbar: " + opened.detail);
-    Reader& reader = *opened.reader;
+    read::Reader& reader = *opened.reader;
     p.total.exchange(opened.total);
     p.done.exchange(0);
 

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kTailLines = 500;
 
 std::mutex g_m;
-handles::File g_f;
+packer::common::File g_f;
 std::string g_path;
 std::deque<std::string> g_tail;
 

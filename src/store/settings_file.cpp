@@ -32,7 +32,7 @@ std::string file() { return paths::config_dir_path() + "/settings.dat"; }
 // The whole file, when it can be read and is not larger than kMaxFileBytes.
 bool read_file(const std::string& path, std::string* out) {
     out->clear();
-    handles::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    packer::common::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.ok()) return false;
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0 || st.st_size < 0 ||
@@ -91,7 +91,7 @@ bool save_steps(const Settings& s, int last_step) {
     const std::string tmp = path + ".tmp";
     const std::string bak = path + ".bak";
 
-    handles::Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    packer::common::Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.ok()) return false;
     if (last_step <= kTempOpened) return false;
 
@@ -124,7 +124,7 @@ bool save_steps(const Settings& s, int last_step) {
     if (::rename(tmp.c_str(), path.c_str()) != 0) return false;
     if (last_step <= kRenamed) return false;
 
-    handles::Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    packer::common::Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.ok()) ::fsync(folder.get());
     return true;
 }

@@ -45,8 +45,8 @@ Decoded decode(const std::string& stream, std::size_t cap = 1 << 20) {
     packer::VolumeSet volumes;
     std::string error;
     EXPECT_TRUE(volumes.open({d / "a.bz2"}, &error)) << error;
-    packer::Source source(volumes);
-    auto decoder = packer::make_bzip2_decoder(source, &error);
+    packer::tar::Source source(volumes);
+    auto decoder = packer::tar::make_bzip2_decoder(source, &error);
     Decoded out;
     if (!decoder) {
         out.message = error;
@@ -338,8 +338,8 @@ TEST(Bzip2Decode, StopsHalfWay) {
     packer::VolumeSet volumes;
     std::string error;
     ASSERT_TRUE(volumes.open({d / "a.bz2"}, &error)) << error;
-    packer::Source source(volumes);
-    auto decoder = packer::make_bzip2_decoder(source, &error);
+    packer::tar::Source source(volumes);
+    auto decoder = packer::tar::make_bzip2_decoder(source, &error);
     ASSERT_TRUE(decoder);
     std::vector<unsigned char> buf(100000);
     ASSERT_EQ(decoder->read(buf.data(), buf.size()), 100000);

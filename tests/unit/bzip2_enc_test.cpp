@@ -28,7 +28,7 @@ using Bytes = std::vector<unsigned char>;
 Bytes encode(const std::string& data, int level) {
     Bytes out;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    EXPECT_TRUE(bzip2enc::compress_stream(bytes, data.size(), level, &out));
+    EXPECT_TRUE(packer::bzip2::compress_stream(bytes, data.size(), level, &out));
     return out;
 }
 
@@ -136,7 +136,7 @@ TEST(Bzip2Encoder, RoundTripsThroughLibbz2) {
 TEST(Bzip2Encoder, RefusesBadBlockSizes) {
     Bytes out = {1, 2, 3};
     for (int level : {0, 10}) {
-        EXPECT_FALSE(bzip2enc::compress_stream(reinterpret_cast<const unsigned char*>("abc"), 3, level, &out));
+        EXPECT_FALSE(packer::bzip2::compress_stream(reinterpret_cast<const unsigned char*>("abc"), 3, level, &out));
         EXPECT_TRUE(out.empty());
     }
 }
@@ -146,7 +146,7 @@ TEST(Bzip2Encoder, RefusesBadBlockSizes) {
 // the block is a rotation equal to it.
 TEST(Bzip2Encoder, RotationSortMatchesPlainSort) {
     std::mt19937 rng(42);
-    bzip2enc::BwtScratch scratch;
+    packer::bzip2::BwtScratch scratch;
     for (int round = 0; round < 3000; ++round) {
         const int alphabet = 1 + round % 3;
         std::string text;
@@ -173,7 +173,7 @@ TEST(Bzip2Encoder, RotationSortMatchesPlainSort) {
 
         std::vector<unsigned char> block(text.begin(), text.end()), last(static_cast<std::size_t>(n));
         std::uint32_t orig = 0;
-        ASSERT_TRUE(bzip2enc::rotation_sort(block.data(), n, last.data(), &orig, &scratch));
+        ASSERT_TRUE(packer::bzip2::rotation_sort(block.data(), n, last.data(), &orig, &scratch));
         ASSERT_EQ(std::string(last.begin(), last.end()), want) << text;
         ASSERT_LT(orig, static_cast<std::uint32_t>(n));
         EXPECT_EQ(doubled.substr(static_cast<std::size_t>(order[orig]), static_cast<std::size_t>(n)), text) << text;

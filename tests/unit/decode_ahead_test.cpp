@@ -15,9 +15,9 @@ using testutil::TempDir;
 
 // Hands out `pieces` numbered blocks of odd sizes, then the clean end or a
 // failure; counts the calls.
-class Counting final : public packer::Decoder {
+class Counting final : public packer::tar::Decoder {
 public:
-    Counting(packer::Source& s, int pieces, bool damaged, int* calls)
+    Counting(packer::tar::Source& s, int pieces, bool damaged, int* calls)
         : Decoder(s, "test"), pieces_(pieces), damaged_(damaged), calls_(calls) {}
     long long read(unsigned char* out, std::size_t cap) override {
         ++*calls_;
@@ -39,13 +39,13 @@ struct Rig {
     TempDir d;
     packer::VolumeSet volumes;
     int calls = 0;
-    std::unique_ptr<packer::DecodeAhead> make(int pieces, bool damaged) {
+    std::unique_ptr<packer::tar::DecodeAhead> make(int pieces, bool damaged) {
         testutil::write(d / "in", "x");
         std::string error;
         EXPECT_TRUE(volumes.open({d / "in"}, &error)) << error;
-        auto source = std::make_unique<packer::Source>(volumes);
+        auto source = std::make_unique<packer::tar::Source>(volumes);
         auto decoder = std::make_unique<Counting>(*source, pieces, damaged, &calls);
-        return std::make_unique<packer::DecodeAhead>(std::move(source), std::move(decoder));
+        return std::make_unique<packer::tar::DecodeAhead>(std::move(source), std::move(decoder));
     }
 };
 

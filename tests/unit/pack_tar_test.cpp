@@ -43,7 +43,7 @@ Tree snapshot(const std::string& root) {
 // The archive as the library reads it back (a split set through its first part).
 Tree read_back(const std::string& archive_path, int* entries = nullptr) {
     Tree out;
-    packer::Opened opened = packer::open_reader(archive_path, "");
+    packer::read::Opened opened = packer::read::open_reader(archive_path, "");
     if (!opened.reader) return out;
     archive* a = opened.reader->get();
     archive_entry* e = nullptr;
@@ -310,18 +310,18 @@ TEST(PackTar, SpecialFilesDoNotSpoilThePack) {
 TEST(PackTar, InputThatCannotBeReadFailsTheArchive) {
     TempDir d;
     testutil::write(d / "da.txt", "da");
-    std::vector<packer::packing::Item> found;
+    std::vector<packer::io::Item> found;
     packer::Progress progress;
-    ASSERT_TRUE(packer::packing::collect(d / "da.txt", "da.txt", found, packer::packing::Exclusions{},
+    ASSERT_TRUE(packer::io::collect(d / "da.txt", "da.txt", found, packer::io::Exclusions{},
                                          progress, nullptr));
     ASSERT_EQ(found.size(), 1u);
-    packer::packing::Item gone = found[0];
+    packer::io::Item gone = found[0];
     gone.src = d / "weg.txt";
     gone.name = "Ordner/weg.txt";
 
     struct Case {
         const char* what;
-        packer::packing::Item item;
+        packer::io::Item item;
         const char* error;
         std::string detail;
     } const cases[] = {
@@ -339,8 +339,8 @@ TEST(PackTar, InputThatCannotBeReadFailsTheArchive) {
         ASSERT_TRUE(sink) << error;
         packer::Result r;
         packer::Progress p;
-        const std::vector<packer::packing::Item> items = {found[0], c.item};
-        EXPECT_FALSE(packer::packing::write_tar(items, *sink, Format::Tar, 0, 1, p, r));
+        const std::vector<packer::io::Item> items = {found[0], c.item};
+        EXPECT_FALSE(packer::tar::write_tar(items, *sink, Format::Tar, 0, 1, p, r));
         sink->discard();
         EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(r.detail, c.detail);

@@ -84,7 +84,7 @@ packer::Result write_archive(const std::vector<zipw::Item>& items, const std::st
     auto sink = Sink::open(out, 0, &message);
     EXPECT_TRUE(sink) << message;
     if (!sink) return {};
-    packer::Result r = sevenz::write(items, *sink, level, threads, progress);
+    packer::Result r = ::sevenz::write(items, *sink, level, threads, progress);
     if (r.ok)
         EXPECT_TRUE(sink->commit(nullptr));
     else
@@ -99,7 +99,7 @@ std::vector<std::string> write_split(const std::string& src, const std::string& 
     auto sink = Sink::open(first, 65536, &message);
     EXPECT_TRUE(sink) << message;
     if (!sink) return {};
-    const packer::Result r = sevenz::write(items_below(src), *sink, 5, 2, nullptr);
+    const packer::Result r = ::sevenz::write(items_below(src), *sink, 5, 2, nullptr);
     EXPECT_TRUE(r.ok) << r.error;
     std::vector<std::string> parts;
     if (!r.ok) {
@@ -453,16 +453,16 @@ TEST(SevenzWrite, WriteFailuresGiveWriteError) {
     const Case kCases[] = {{0, true}, {1000, true}, {UINT64_MAX, false}};
     for (const auto& c : kCases) {
         FailingSink sink(c.fail_at, c.patch_ok);
-        const packer::Result r = sevenz::write({it}, sink, 1, 2, nullptr);
+        const packer::Result r = ::sevenz::write({it}, sink, 1, 2, nullptr);
         EXPECT_FALSE(r.ok) << c.fail_at;
         EXPECT_FALSE(r.cancelled);
         EXPECT_EQ(r.error, "err.write") << c.fail_at;
     }
     // Large enough to hold the data, too small for the header behind it.
     FailingSink probe(UINT64_MAX, true);
-    ASSERT_TRUE(sevenz::write({it}, probe, 1, 2, nullptr).ok);
+    ASSERT_TRUE(::sevenz::write({it}, probe, 1, 2, nullptr).ok);
     FailingSink tight(probe.tell() - 5, true);
-    EXPECT_EQ(sevenz::write({it}, tight, 1, 2, nullptr).error, "err.write");
+    EXPECT_EQ(::sevenz::write({it}, tight, 1, 2, nullptr).error, "err.write");
 }
 
 // Sets the cancel flag once the first compressed block reaches the sink.
@@ -504,7 +504,7 @@ TEST(SevenzWrite, CancelStopsWithoutHeader) {
         packer::Progress p;
         p.cancel = true;
         CancellingSink sink(p);
-        const packer::Result r = sevenz::write(items, sink, 1, 1, &p);
+        const packer::Result r = ::sevenz::write(items, sink, 1, 1, &p);
         EXPECT_TRUE(r.cancelled);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.empty());
@@ -514,7 +514,7 @@ TEST(SevenzWrite, CancelStopsWithoutHeader) {
     {
         packer::Progress p;
         CancellingSink sink(p);
-        const packer::Result r = sevenz::write(items, sink, 1, 1, &p);
+        const packer::Result r = ::sevenz::write(items, sink, 1, 1, &p);
         EXPECT_TRUE(r.cancelled);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.empty());

@@ -46,7 +46,7 @@ Bytes liblzma_converted(const Bytes& in) {
 // Ours, fed in pieces of the given sizes (cycled), each piece starting with
 // what the one before left over; `decode` for the reader's direction.
 Bytes ours_converted(const Bytes& in, const std::vector<std::size_t>& pieces, bool decode = false) {
-    sevenz::X86Converter conv;
+    packer::sevenz::X86Converter conv;
     Bytes out, carry;
     std::size_t at = 0, k = 0;
     while (at < in.size()) {
@@ -93,7 +93,7 @@ TEST(SevenzBcj, UndoOverASourceInPieces) {
     const Bytes converted = liblzma_converted(plain);
     std::size_t calls = 0;
     bool broken = false;
-    packer::sevenz_x86::Undo undo(
+    packer::sevenz::Undo undo(
         [&](std::uint64_t pos, std::size_t n, const unsigned char** data, std::string* error) -> long long {
             if (broken) {
                 *error = "kaputt";
@@ -171,14 +171,14 @@ TEST(SevenzBcj, ExecutablesByTheirFirstBytes) {
         {"text", Bytes(100, 'a'), false},
         {"too short", Bytes{0x7F, 'E', 'L', 'F'}, false},
     };
-    for (const auto& c : kCases) EXPECT_EQ(sevenz::is_x86_executable(c.head.data(), c.head.size()), c.x86) << c.what;
+    for (const auto& c : kCases) EXPECT_EQ(packer::sevenz::is_x86_executable(c.head.data(), c.head.size()), c.x86) << c.what;
 }
 
 TEST(SevenzOrder, ExtensionOfTheLastNamePart) {
     const std::pair<const char*, const char*> kCases[] = {
         {"a/b.TXT", "txt"}, {"a.d/b", ""}, {"x/.bashrc", ""}, {"lib.so.6", "6"}, {"a/b.tar.gz", "gz"}, {"noext", ""},
     };
-    for (const auto& [name, ext] : kCases) EXPECT_EQ(sevenz::extension_of(name), ext) << name;
+    for (const auto& [name, ext] : kCases) EXPECT_EQ(packer::sevenz::extension_of(name), ext) << name;
 }
 
 }  // namespace

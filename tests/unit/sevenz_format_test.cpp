@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string hex(const sevenz::Bytes& bytes) {
+std::string hex(const packer::sevenz::Bytes& bytes) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string s;
     for (unsigned char b : bytes) {
@@ -19,7 +19,7 @@ std::string hex(const sevenz::Bytes& bytes) {
 }
 
 std::string num_hex(std::uint64_t v) {
-    sevenz::Buf b;
+    packer::sevenz::Buf b;
     b.num(v);
     return hex(b.bytes);
 }
@@ -64,7 +64,7 @@ TEST(SevenzFormat, DictionarySizeByte) {
         {(3u << 20) + 1, 20}, {8u << 20, 22}, {64u << 20, 28},     {3ull << 29, 37},
         {0xFFFFFFFFull, 40},
     };
-    for (const auto& c : kCases) EXPECT_EQ(sevenz::dict_byte(c.dict), c.byte) << "dict " << c.dict;
+    for (const auto& c : kCases) EXPECT_EQ(packer::sevenz::dict_byte(c.dict), c.byte) << "dict " << c.dict;
 }
 
 TEST(SevenzFormat, NamesAsUtf16WithSurrogatesAndLenientDecoding) {
@@ -83,25 +83,25 @@ TEST(SevenzFormat, NamesAsUtf16WithSurrogatesAndLenientDecoding) {
         {"", "0000"},
     };
     for (const auto& c : kCases) {
-        sevenz::Buf b;
+        packer::sevenz::Buf b;
         b.utf16(c.utf8);
         EXPECT_EQ(hex(b.bytes), c.utf16) << c.utf8;
     }
 }
 
 TEST(SevenzFormat, TimesAndAttributes) {
-    EXPECT_EQ(sevenz::file_time(0), 116444736000000000ull);
-    EXPECT_EQ(sevenz::file_time(1), 116444736010000000ull);
-    EXPECT_EQ(sevenz::file_time(-11644473600), 0u);  // 1601-01-01
-    EXPECT_EQ(sevenz::attributes_for(0100644, false), 0x81A48000u);
-    EXPECT_EQ(sevenz::attributes_for(040755, true), 0x41ED8010u);
-    EXPECT_EQ(sevenz::attributes_for(0120777, false), 0xA1FF8000u);
+    EXPECT_EQ(packer::sevenz::file_time(0), 116444736000000000ull);
+    EXPECT_EQ(packer::sevenz::file_time(1), 116444736010000000ull);
+    EXPECT_EQ(packer::sevenz::file_time(-11644473600), 0u);  // 1601-01-01
+    EXPECT_EQ(packer::sevenz::attributes_for(0100644, false), 0x81A48000u);
+    EXPECT_EQ(packer::sevenz::attributes_for(040755, true), 0x41ED8010u);
+    EXPECT_EQ(packer::sevenz::attributes_for(0120777, false), 0xA1FF8000u);
 }
 
 TEST(SevenzFormat, HeaderWithoutStreamsMarksEmptyFilesOnly) {
-    const std::vector<sevenz::FileRec> recs = {
+    const std::vector<packer::sevenz::FileRec> recs = {
         {"d", false, true, 0, 0, 0, 0}, {"d/e", false, false, 0, 0, 0, 0}, {"f", false, true, 0, 0, 0, 0}};
-    const std::string h = hex(sevenz::header(recs, {}, 16));
+    const std::string h = hex(packer::sevenz::header(recs, {}, 16));
     // Header, FilesInfo with 3 files, EmptyStream 111, EmptyFile 010, then
     // the names: no MainStreamsInfo at all.
     EXPECT_EQ(h.substr(0, 18), "0105030E01E00F0140");
@@ -110,10 +110,10 @@ TEST(SevenzFormat, HeaderWithoutStreamsMarksEmptyFilesOnly) {
 }
 
 TEST(SevenzFormat, HeaderStreamsInfoForOneAndSeveralStreams) {
-    std::vector<sevenz::FileRec> one(1);
+    std::vector<packer::sevenz::FileRec> one(1);
     one[0] = {"a", true, false, 5, 0x11223344, 0, 0x81A48000u};
     // One stream: no Size list, one CRC, and no EmptyStream property.
-    const std::string h1 = hex(sevenz::header(one, {{false, 9, 5}}, 22));
+    const std::string h1 = hex(packer::sevenz::header(one, {{false, 9, 5}}, 22));
     EXPECT_EQ(h1.substr(0, 66),
               "0104"                    // Header, MainStreamsInfo
               "060001090900"            // PackInfo: pos 0, 1 stream, Size 9, End
@@ -123,11 +123,11 @@ TEST(SevenzFormat, HeaderStreamsInfoForOneAndSeveralStreams) {
               "0501");                  // FilesInfo, 1 file
     EXPECT_EQ(h1.substr(66, 2), "11");  // straight to the names
 
-    std::vector<sevenz::FileRec> three(3);
+    std::vector<packer::sevenz::FileRec> three(3);
     three[0] = {"a", true, false, 200, 1, 0, 0};
     three[1] = {"b", false, false, 0, 0, 0, 0};
     three[2] = {"c", true, false, 3, 2, 0, 0};
-    const std::string h3 = hex(sevenz::header(three, {{false, 100, 203}}, 16));
+    const std::string h3 = hex(packer::sevenz::header(three, {{false, 100, 203}}, 16));
     // Two streams: Size lists only the first (200 = 80C8), both CRCs.
     EXPECT_NE(h3.find("0C80CB00080D0209" "80C8" "0A01" "01000000" "02000000" "0000"), std::string::npos) << h3;
     EXPECT_NE(h3.find("05030E01400F0180"), std::string::npos) << h3;
@@ -141,12 +141,12 @@ namespace {
 // writes them: LZMA2 as coder 0, the converter as coder 1 fed through one
 // bind pair; sizes and CRCs of the substreams folder by folder.
 TEST(SevenzFormat, HeaderWithConverterFolder) {
-    const std::vector<sevenz::FileRec> recs = {{"d", false, true, 0, 0, 0, 0, 0},
+    const std::vector<packer::sevenz::FileRec> recs = {{"d", false, true, 0, 0, 0, 0, 0},
                                                {"x", true, false, 200, 1, 0, 0, 0},
                                                {"y", true, false, 100, 2, 0, 0, 0},
                                                {"t", true, false, 5, 3, 0, 0, 1}};
-    const std::vector<sevenz::FolderRec> folders = {{true, 9, 300}, {false, 7, 5}};
-    const std::string h = hex(sevenz::header(recs, folders, 0x16));
+    const std::vector<packer::sevenz::FolderRec> folders = {{true, 9, 300}, {false, 7, 5}};
+    const std::string h = hex(packer::sevenz::header(recs, folders, 0x16));
     EXPECT_EQ(h.substr(0, h.find("0504")),
               "0104"
               "06000209090700"                      // PackInfo: 2 streams of 9 and 7 bytes
@@ -162,7 +162,7 @@ TEST(SevenzFormat, HeaderWithConverterFolder) {
 }
 
 TEST(SevenzFormat, EncodedHeaderPointsAtTheCompressedOne) {
-    EXPECT_EQ(hex(sevenz::encoded_header(1000, 77, 5000, 0xAABBCCDD, 0x10)),
+    EXPECT_EQ(hex(packer::sevenz::encoded_header(1000, 77, 5000, 0xAABBCCDD, 0x10)),
               "17"
               "0683E801094D00"        // PackInfo: at 1000, one stream of 77 bytes
               "070B0100" "0121210110"  // one folder: LZMA2 with dictionary byte 16

@@ -20,7 +20,7 @@
 #include "packer/common/pool.h"
 
 namespace fs = std::filesystem;
-using packer::sevenz_parallel::Decoder;
+using packer::sevenz::Decoder;
 using testutil::q;
 using testutil::sh;
 using testutil::TempDir;
@@ -69,7 +69,7 @@ struct StreamFile {
         std::string error;
         EXPECT_TRUE(volumes.open({d / "s.bin"}, &error)) << error;
     }
-    packer::sevenz_parallel::Stream stream(std::uint64_t packed, std::uint64_t unpacked) const {
+    packer::sevenz::Stream stream(std::uint64_t packed, std::uint64_t unpacked) const {
         return {77, packed, unpacked, kProps};
     }
     packer::VolumeSet volumes;
@@ -232,10 +232,10 @@ int decoded_streams(const std::string& archive) {
     packer::VolumeSet v;
     std::string error, key;
     if (!v.open({archive}, &error)) return -2;
-    std::unique_ptr<packer::sevenz_view::View> view;
-    switch (packer::sevenz_view::open(v, "", &view, &key, &error)) {
-        case packer::sevenz_view::Outcome::Ready: return static_cast<int>(view->decoded_streams());
-        case packer::sevenz_view::Outcome::Untouched: return -1;
+    std::unique_ptr<packer::sevenz::View> view;
+    switch (packer::sevenz::open(v, "", &view, &key, &error)) {
+        case packer::sevenz::Outcome::Ready: return static_cast<int>(view->decoded_streams());
+        case packer::sevenz::Outcome::Untouched: return -1;
         default: return -3;
     }
 }
@@ -246,9 +246,9 @@ std::vector<std::uint64_t> resets(const std::string& archive) {
     packer::VolumeSet v;
     std::string error;
     EXPECT_TRUE(v.open({archive}, &error));
-    packer::sevenz_lzma2::Walker walk(v, 32, v.size() - 32, ~0ull);
+    packer::sevenz::Walker walk(v, 32, v.size() - 32, ~0ull);
     std::vector<std::uint64_t> at;
-    packer::sevenz_lzma2::Piece p;
+    packer::sevenz::Piece p;
     while (walk.next(0, &p, &error) > 0) at.push_back(p.in_at);
     return at;
 }

@@ -28,16 +28,16 @@ TEST(UnpackRules, OnlyARealDrivePrefixIsRefused) {
         {"1:1 notes.txt", false}, {"ab:", false}, {":x", false},        {"a", false},
         {"\xc3\xa4:/x", false},
     };
-    for (const auto& [name, drive] : cases) EXPECT_EQ(packer::drive_prefix(name), drive) << name;
+    for (const auto& [name, drive] : cases) EXPECT_EQ(packer::extract::drive_prefix(name), drive) << name;
 
     std::string rel, why;
-    EXPECT_TRUE(packer::relative_name("./a//b/./c/", &rel, &why));
+    EXPECT_TRUE(packer::extract::relative_name("./a//b/./c/", &rel, &why));
     EXPECT_EQ(rel, "a/b/c");
-    EXPECT_TRUE(packer::relative_name("./", &rel, &why));
+    EXPECT_TRUE(packer::extract::relative_name("./", &rel, &why));
     EXPECT_EQ(rel, "");
     const std::string bad_names[] = {"/etc/x", "\\x", "C:\\x", "a/../b", "..", std::string(256, 'n')};
     for (const auto& bad : bad_names)
-        EXPECT_FALSE(packer::relative_name(bad, &rel, &why)) << bad;
+        EXPECT_FALSE(packer::extract::relative_name(bad, &rel, &why)) << bad;
 }
 
 // Names with a colon are ordinary Linux names: our own ZIP must give them back.

@@ -128,12 +128,12 @@ std::string link_archive(const std::string& target, bool deflated, Crypt crypt) 
         data = head + data;
         packer::zip::ZipCrypto("geheim").encrypt(reinterpret_cast<unsigned char*>(data.data()), data.size());
     } else if (crypt != Crypt::None) {
-        zipw::detail::Aes aes;
+        packer::zip::Aes aes;
         for (int i = 0; i < 16; ++i) aes.salt[i] = static_cast<unsigned char>(i * 17);
-        EXPECT_TRUE(zipw::detail::derive_keys(aes, "geheim"));
-        zipw::detail::encrypt(aes, reinterpret_cast<unsigned char*>(data.data()), data.size());
+        EXPECT_TRUE(packer::zip::derive_keys(aes, "geheim"));
+        packer::zip::encrypt(aes, reinterpret_cast<unsigned char*>(data.data()), data.size());
         unsigned char code[10];
-        zipw::detail::auth_code(aes, code);
+        packer::zip::auth_code(aes, code);
         data = std::string(reinterpret_cast<char*>(aes.salt), 16) + std::string(reinterpret_cast<char*>(aes.verifier), 2) +
                data + std::string(reinterpret_cast<char*>(code), 10);
         // Id 0x9901, 7 bytes: version, vendor "AE", strength 3 (AES-256), method.

@@ -96,7 +96,7 @@ inline std::vector<zipw::Item> items_of(const std::string& top) {
 // Writes through a real file sink and commits on success.
 inline packer::Result write_zip(const std::vector<zipw::Item>& items, const std::string& path, int level,
                                 const std::string& password, int threads = 3,
-                                const zipw::detail::Limits* limits = nullptr,
+                                const packer::zip::Limits* limits = nullptr,
                                 packer::Progress* progress = nullptr) {
     std::string error;
     auto sink = Sink::open(path, 0, &error);
@@ -104,7 +104,7 @@ inline packer::Result write_zip(const std::vector<zipw::Item>& items, const std:
     if (!sink) return {};
     packer::Progress local;
     packer::Progress* p = progress ? progress : &local;
-    packer::Result r = limits ? zipw::detail::write_with_limits(items, sink.get(), level, password, threads, p, *limits)
+    packer::Result r = limits ? packer::zip::write_with_limits(items, sink.get(), level, password, threads, p, *limits)
                               : zipw::write(items, sink.get(), level, password, threads, p);
     if (r.ok)
         EXPECT_TRUE(sink->commit(nullptr));

@@ -146,7 +146,7 @@ TEST(ZipInterop, StoredArchiveReadsEverywhere) {
 // understood by every reader.
 TEST(ZipInterop, Zip64ArchiveReadsEverywhere) {
     Fixture f;
-    zipw::detail::Limits limits;
+    packer::zip::Limits limits;
     limits.zip64_entry = 3000;
     limits.field_max = 200000;
     limits.count_max = 5;

@@ -132,7 +132,7 @@ TEST(ZipWriter, DosTimeFollowsLocalTimeAndClampsToTheFieldRange) {
         tm.tm_sec = c.second;
         tm.tm_isdst = -1;
         std::uint16_t time = 1, date = 1;
-        zipw::detail::dos_time_date(std::mktime(&tm), time, date);
+        packer::zip::dos_time_date(std::mktime(&tm), time, date);
         EXPECT_EQ(time, c.time) << c.year;
         EXPECT_EQ(date, c.date) << c.year;
     }
@@ -243,7 +243,7 @@ TEST(ZipWriter, PasswordEncryptsFilesOnly) {
 TEST(ZipWriter, KeyDerivationMatchesPbkdf2) {
     unsigned char out[66];
     const std::string salt = "salt";
-    ASSERT_TRUE(zipw::detail::pbkdf2_sha1("password", reinterpret_cast<const unsigned char*>(salt.data()),
+    ASSERT_TRUE(packer::zip::pbkdf2_sha1("password", reinterpret_cast<const unsigned char*>(salt.data()),
                                           salt.size(), 2, out, 20));
     const unsigned char rfc6070[20] = {0xea, 0x6c, 0x01, 0x4d, 0xc7, 0x2d, 0x6f, 0x8c, 0xcd, 0x1e,
                                        0xd9, 0x2a, 0xce, 0x1d, 0x41, 0xf0, 0xd8, 0xde, 0x89, 0x57};
@@ -259,7 +259,7 @@ TEST(ZipWriter, KeyDerivationMatchesPbkdf2) {
                                         EVP_sha1(), static_cast<int>(length), want),
                       1);
             std::memset(out, 0, sizeof out);
-            ASSERT_TRUE(zipw::detail::pbkdf2_sha1(password, salt16, 16, 1000, out, length));
+            ASSERT_TRUE(packer::zip::pbkdf2_sha1(password, salt16, 16, 1000, out, length));
             EXPECT_EQ(std::memcmp(out, want, length), 0);
         }
     }
@@ -269,7 +269,7 @@ TEST(ZipWriter, KeyDerivationMatchesPbkdf2) {
 TEST(ZipWriter, Zip64RecordsWhereTheFieldsRunOut) {
     Built b;
     build(b);
-    zipw::detail::Limits limits;
+    packer::zip::Limits limits;
     limits.zip64_entry = 3000;
     limits.field_max = 200000;
     limits.count_max = 5;
@@ -345,7 +345,7 @@ TEST(ZipWriter, FileGrowingPastItsLocalHeaderFails) {
     testutil::write(d / "waechst.bin", sample(6000, 3));
     auto items = items_of(d / "waechst.bin");
     items[0].size = 10;  // as it was when collected
-    zipw::detail::Limits limits;
+    packer::zip::Limits limits;
     limits.zip64_entry = 3000;
     limits.field_max = 5000;
     const packer::Result r = write_zip(items, d / "g.zip", 0, "", 2, &limits);
@@ -368,7 +368,7 @@ TEST(ZipWriter, IncompressibleFileJustBelowTheThresholdStillFits) {
     for (char& c : data) c = static_cast<char>(rng());
     testutil::write(d / "zufall.bin", data);
     const auto items = items_of(d / "zufall.bin");
-    zipw::detail::Limits limits;
+    packer::zip::Limits limits;
     limits.zip64_entry = 100000;
     limits.field_max = 100000;
     for (const std::string password : {"", "geheim"}) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 class BitWriter {
 public:
@@ -48,4 +48,4 @@ private:
     unsigned fill_ = 0;  // bits of acc_ not yet complete bytes (< 8 between calls)
 };
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

@@ -403,7 +403,7 @@ Block library_block(const unsigned char* p, std::uint64_t begin, std::uint64_t e
     BitReader in(p, begin + 48);
     const auto stored_crc = static_cast<std::uint32_t>(in.get(32));
     std::vector<unsigned char> stream;
-    bzip2enc::BitWriter w(&stream);
+    packer::bzip2::BitWriter w(&stream);
     w.reserve(static_cast<std::size_t>((end - begin) / 8) + 24);
     w.put(32, 0x425A6839);  // "BZh9": room for any block
     for (std::uint64_t at = begin; at < end;) {

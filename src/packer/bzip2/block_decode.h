@@ -14,8 +14,8 @@
 namespace packer::bzip2 {
 
 // The 48-bit signatures, which may sit at any bit offset.
-using bzip2enc::kBlockMagic;
-using bzip2enc::kEndMagic;
+using packer::bzip2::kBlockMagic;
+using packer::bzip2::kEndMagic;
 
 // Bytes of one block before the run expansion, at the largest block size.
 constexpr std::uint32_t kMaxBlock = 900000;
@@ -27,7 +27,7 @@ constexpr std::size_t kMaxCompressedBlock = 2400000;
 constexpr std::size_t kSlack = 512;
 
 // bzip2's CRC-32 (shared with the encoder).
-using bzip2enc::crc_update;
+using packer::bzip2::crc_update;
 
 // Working memory of one decoder (about 5 MB), reused from block to block.
 struct Scratch {

@@ -20,7 +20,7 @@
 
 #include <cstring>
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 std::int32_t least_rotation(const unsigned char* text, std::int32_t n) {
     // Two candidate starts i < j race; on a mismatch after k equal characters
@@ -80,4 +80,4 @@ bool rotation_sort(unsigned char* block, std::int32_t n, unsigned char* last, st
     return true;
 }
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

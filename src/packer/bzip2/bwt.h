@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 // Scratch space kept between blocks, so a thread reuses its pages.
 struct BwtScratch {
@@ -22,4 +22,4 @@ bool rotation_sort(unsigned char* block, std::int32_t n, unsigned char* last, st
 // The start of a lexicographically least rotation of text[0..n).
 std::int32_t least_rotation(const unsigned char* text, std::int32_t n);
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::uint32_t crc_update(std::uint32_t crc, const unsigned char* data, std::size
     return crc;
 }
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 // The 48-bit signatures: a block's start and a stream's end (the combined
 // CRC follows the latter).
@@ -25,4 +25,4 @@ inline std::uint32_t combine_crc(std::uint32_t combined, std::uint32_t block) {
     return (combined << 1 | combined >> 31) ^ block;
 }
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

@@ -11,7 +11,7 @@
 #include "packer/bzip2/rle.h"
 #include "packer/bzip2/tables.h"
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool compress_stream(const unsigned char* data, std::size_t n, int block100k, st
     }
 }
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

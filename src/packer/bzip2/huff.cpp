@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 namespace {
 
@@ -71,4 +71,4 @@ void canonical_codes(const std::uint8_t* len, int n, std::uint32_t* codes) {
     for (int i = 0; i < n; ++i) codes[i] = std::uint32_t(len[i]) << 24 | next[len[i]]++;
 }
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 // Lengths (1..max_len) for `n` symbols (2 <= n <= 258) from their counts;
 // a zero count is taken as 1 since bzip2 gives every symbol a code.
@@ -13,4 +13,4 @@ void code_lengths(const std::uint32_t* freq, int n, int max_len, std::uint8_t* l
 // is length << 24 | code.
 void canonical_codes(const std::uint8_t* len, int n, std::uint32_t* codes);
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 namespace {
 
@@ -100,4 +100,4 @@ void mtf_encode(const unsigned char* last, std::size_t n, const bool used[256], 
     result->alpha = in_use + 2;
 }
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

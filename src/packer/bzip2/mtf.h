@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 constexpr int kRunA = 0;
 constexpr int kRunB = 1;
@@ -23,4 +23,4 @@ struct MtfOutput {
 void mtf_encode(const unsigned char* last, std::size_t n, const bool used[256], std::uint16_t* symbols,
                 MtfOutput* result);
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

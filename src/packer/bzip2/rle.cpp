@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 namespace {
 
@@ -69,4 +69,4 @@ RleBlock rle_fill(const unsigned char* data, std::size_t n, unsigned char* block
     return {i, out};
 }
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 struct RleBlock {
     std::size_t consumed = 0;  // input bytes taken
@@ -17,4 +17,4 @@ struct RleBlock {
 // used[c] for every byte value in the block (and leaves the others alone).
 RleBlock rle_fill(const unsigned char* data, std::size_t n, unsigned char* block, std::size_t limit, bool used[256]);
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

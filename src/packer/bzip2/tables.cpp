@@ -5,7 +5,7 @@
 
 #include "packer/bzip2/huff.h"
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 namespace {
 
@@ -138,4 +138,4 @@ void write_coded(const std::uint16_t* symbols, const MtfOutput& mtf, BitWriter* 
     *out = w;
 }
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

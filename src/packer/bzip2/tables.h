@@ -9,7 +9,7 @@
 #include "packer/bzip2/bits.h"
 #include "packer/bzip2/mtf.h"
 
-namespace bzip2enc {
+namespace packer::bzip2 {
 
 constexpr int kGroupSize = 50;
 constexpr int kMaxTables = 6;
@@ -23,4 +23,4 @@ void write_coded(const std::uint16_t* symbols, const MtfOutput& mtf, BitWriter* 
 // Bytes write_coded() may need at most for `count` symbols.
 std::size_t coded_size_bound(std::size_t count);
 
-}  // namespace bzip2enc
+}  // namespace packer::bzip2

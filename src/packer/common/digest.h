@@ -9,14 +9,12 @@
 
 #include "packer/common/owners.h"
 
-namespace packer::digest {
-
-using Handle = common::MdCtx;
+namespace packer::common {
 
 // A digest of kind `md` ready for its first bytes; null when OpenSSL refuses.
-Handle start(const EVP_MD* md);
+MdCtx digest_start(const EVP_MD* md);
 
 // Ends the digest and writes it in hexadecimal; false when OpenSSL fails.
-bool finish_hex(EVP_MD_CTX* d, std::string& out);
+bool digest_hex(EVP_MD_CTX* d, std::string& out);
 
-}  // namespace packer::digest
+}  // namespace packer::common

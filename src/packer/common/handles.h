@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace handles {
+namespace packer::common {
 
 struct FileClose {
     void operator()(std::FILE* f) const {
@@ -36,4 +36,4 @@ private:
     int fd_;
 };
 
-}  // namespace handles
+}  // namespace packer::common

@@ -1,18 +1,23 @@
 // An liblzma stream that ends itself: for coders set up and run within one
-// function.
+// function, and as the member of a longer-lived coder.
 #pragma once
 
 #include <lzma.h>
 
-namespace lzmah {
+namespace packer::common {
 
-class Stream {
+class LzmaStream {
 public:
-    Stream() = default;
-    ~Stream() { lzma_end(&strm); }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
+    LzmaStream() = default;
+    ~LzmaStream() { lzma_end(&strm); }
+    LzmaStream(const LzmaStream&) = delete;
+    LzmaStream& operator=(const LzmaStream&) = delete;
+    // Ends the coder and leaves the stream ready for the next one.
+    void reset() {
+        lzma_end(&strm);
+        strm = LZMA_STREAM_INIT;
+    }
     lzma_stream strm = LZMA_STREAM_INIT;
 };
 
-}  // namespace lzmah
+}  // namespace packer::common

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-namespace packer {
+namespace packer::extract {
 
 namespace {
 
@@ -46,4 +46,4 @@ bool relative_name(const std::string& name, std::string* out, std::string* why) 
     return true;
 }
 
-}  // namespace packer
+}  // namespace packer::extract

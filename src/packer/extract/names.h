@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace packer {
+namespace packer::extract {
 
 // A name that starts at a drive: a letter, ':', then a slash, a backslash
 // or nothing. "a:b" and "1:1 notes.txt" are ordinary file names.
@@ -16,4 +16,4 @@ bool drive_prefix(const std::string& name);
 // empty: it means the extraction folder itself.
 bool relative_name(const std::string& name, std::string* out, std::string* why);
 
-}  // namespace packer
+}  // namespace packer::extract

@@ -13,7 +13,7 @@
 #include "packer/common/errors.h"
 #include "packer/extract/tree.h"
 
-namespace packer {
+namespace packer::extract {
 
 namespace {
 
@@ -259,4 +259,4 @@ void abandon(Landing& l) {
     remove_made(l);
 }
 
-}  // namespace packer
+}  // namespace packer::extract

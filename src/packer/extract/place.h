@@ -1,5 +1,10 @@
-// Where an extraction lands: a temporary folder of our own, held open,
-// that becomes the target only when everything succeeded.
+// extract/ holds the safe placement of unpacked entries: cleaned names,
+// the room on disk, the tree of folders opened by descriptor and the
+// temporary target that becomes the real one only on success (this file).
+// It may include common/ only.
+//
+// This file: where an extraction lands: a temporary folder of our own, held
+// open, that becomes the target only when everything succeeded.
 #pragma once
 
 #include <optional>
@@ -8,13 +13,13 @@
 
 #include "packer/common/handles.h"
 
-namespace packer {
+namespace packer::extract {
 
 struct Landing {
     std::string target;                  // as given, for messages
-    std::optional<handles::Fd> start;    // the working folder the paths were given in
-    std::optional<handles::Fd> parent;   // holds the temporary folder
-    std::optional<handles::Fd> part;     // the temporary folder
+    std::optional<packer::common::Fd> start;    // the working folder the paths were given in
+    std::optional<packer::common::Fd> parent;   // holds the temporary folder
+    std::optional<packer::common::Fd> part;     // the temporary folder
     std::string part_name;               // its name inside `parent`
     std::string target_name;             // the target's name inside `parent`; empty: `parent` is the
                                          // existing empty target and the items move up into it
@@ -36,4 +41,4 @@ bool land(Landing& l, std::string* detail);
 // for the target (those that are empty).
 void abandon(Landing& l);
 
-}  // namespace packer
+}  // namespace packer::extract

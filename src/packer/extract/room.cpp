@@ -11,7 +11,7 @@
 
 #include "packer/common/handles.h"
 
-namespace packer {
+namespace packer::extract {
 
 namespace {
 
@@ -38,7 +38,7 @@ std::string joined(const std::vector<std::string>& parts, std::size_t count) {
 // early (returning the reason) at a link, a missing folder or a non-folder.
 enum class Walk { Done, Missing, Link, NotFolder, Failed };
 
-Walk walk(int base, const std::vector<std::string>& parts, std::optional<handles::Fd>* held, int* dir, std::size_t* at,
+Walk walk(int base, const std::vector<std::string>& parts, std::optional<packer::common::Fd>* held, int* dir, std::size_t* at,
           int* err) {
     *dir = base;
     for (*at = 0; *at + 1 < parts.size(); ++*at) {
@@ -66,7 +66,7 @@ bool same_parents(const RoomCache& cache, const std::vector<std::string>& parts)
            std::equal(cache.parents.begin(), cache.parents.end(), parts.begin());
 }
 
-Walk walk_cached(int base, const std::vector<std::string>& parts, RoomCache* cache, std::optional<handles::Fd>* held,
+Walk walk_cached(int base, const std::vector<std::string>& parts, RoomCache* cache, std::optional<packer::common::Fd>* held,
                  int* dir, std::size_t* at, int* err) {
     if (cache && same_parents(*cache, parts)) {
         *dir = cache->dir->get();
@@ -80,7 +80,7 @@ Walk walk_cached(int base, const std::vector<std::string>& parts, RoomCache* cac
         if (w == Walk::Done && held->has_value()) {
             const int copy = ::fcntl((*held)->get(), F_DUPFD_CLOEXEC, 0);
             if (copy >= 0) {
-                cache->dir = std::make_unique<handles::Fd>(copy);
+                cache->dir = std::make_unique<packer::common::Fd>(copy);
                 cache->parents.assign(parts.begin(), parts.end() - 1);
             }
         }
@@ -94,7 +94,7 @@ Room make_room(int base, const std::string& rel, bool folder, std::string* lost,
     lost->clear();
     const std::vector<std::string> parts = components(rel);
     if (parts.empty()) return Room::Free;
-    std::optional<handles::Fd> held;
+    std::optional<packer::common::Fd> held;
     int dir = base;
     std::size_t at = 0;
     switch (walk_cached(base, parts, cache, &held, &dir, &at, err)) {
@@ -130,7 +130,7 @@ Room make_room(int base, const std::string& rel, bool folder, std::string* lost,
 bool plain_file(int base, const std::string& rel) {
     const std::vector<std::string> parts = components(rel);
     if (parts.empty()) return false;
-    std::optional<handles::Fd> held;
+    std::optional<packer::common::Fd> held;
     int dir = base;
     std::size_t at = 0;
     int err = 0;
@@ -139,4 +139,4 @@ bool plain_file(int base, const std::string& rel) {
     return ::fstatat(dir, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace packer
+}  // namespace packer::extract

@@ -9,7 +9,7 @@
 
 #include "packer/common/handles.h"
 
-namespace packer {
+namespace packer::extract {
 
 // The folder that held the last entry, already walked: entries of one
 // folder follow each other, and a folder found real stays one for the rest
@@ -18,7 +18,7 @@ namespace packer {
 // removed to make room).
 struct RoomCache {
     std::vector<std::string> parents;  // the components walked
-    std::unique_ptr<handles::Fd> dir;  // the folder they lead to
+    std::unique_ptr<packer::common::Fd> dir;  // the folder they lead to
 };
 
 enum class Room {
@@ -40,4 +40,4 @@ Room make_room(int base, const std::string& rel, bool folder, std::string* lost,
 // only thing a hard link of an archive may point to.
 bool plain_file(int base, const std::string& rel);
 
-}  // namespace packer
+}  // namespace packer::extract

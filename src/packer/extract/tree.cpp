@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace packer {
+namespace packer::extract {
 
 std::vector<std::string> names_in(int fd, int* err) {
     std::vector<std::string> names;
@@ -102,4 +102,4 @@ bool clear_folder(int top) {
     return ok;
 }
 
-}  // namespace packer
+}  // namespace packer::extract

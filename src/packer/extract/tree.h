@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace packer {
+namespace packer::extract {
 
 // The names in the open folder `fd` (without "." and ".."); `err` is set to
 // the system's error number when it cannot be read.
@@ -17,4 +17,4 @@ std::vector<std::string> names_in(int fd, int* err);
 // descriptors open however deep the tree is. False when something stayed.
 bool clear_folder(int fd);
 
-}  // namespace packer
+}  // namespace packer::extract

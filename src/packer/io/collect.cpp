@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 
-namespace packer::packing {
+namespace packer::io {
 
 namespace {
 
@@ -127,4 +127,4 @@ int level_for(Format format, int strength) {
     return kLevels[row][std::clamp(strength, 0, 2)];
 }
 
-}  // namespace packer::packing
+}  // namespace packer::io

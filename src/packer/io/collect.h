@@ -11,7 +11,7 @@
 
 class Sink;
 
-namespace packer::packing {
+namespace packer::io {
 
 // One thing found on disk, in the order found.
 struct Item {
@@ -47,4 +47,4 @@ bool collect(const std::string& src, const std::string& name, std::vector<Item>&
 
 int level_for(Format format, int strength);
 
-}  // namespace packer::packing
+}  // namespace packer::io

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace input {
+namespace packer::io {
 
 int open_regular(const std::string& path, int& error) {
     error = 0;
@@ -44,4 +44,4 @@ std::size_t read_full(int fd, unsigned char* buffer, std::size_t size, int& erro
     return got;
 }
 
-}  // namespace input
+}  // namespace packer::io

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace input {
+namespace packer::io {
 
 // Opens a collected file for reading, without blocking. A file that cannot
 // be opened gives -1 with the reason in `error`; anything but a regular file
@@ -18,4 +18,4 @@ int open_regular(const std::string& path, int& error);
 // count. A read error ends early and leaves its number in `error`.
 std::size_t read_full(int fd, unsigned char* buffer, std::size_t size, int& error);
 
-}  // namespace input
+}  // namespace packer::io

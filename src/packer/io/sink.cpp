@@ -33,13 +33,13 @@ std::unique_ptr<Sink> Sink::open(const std::string& path, std::uint64_t split_by
             if (error) *error = std::strerror(errno);
             return nullptr;
         }
-        return std::make_unique<sinks::FileSink>(path, std::move(part), f);
+        return std::make_unique<packer::io::FileSink>(path, std::move(part), f);
     }
     if (split_bytes < kMinPartSize) {
         if (error) *error = "Teilgroesse zu klein";
         return nullptr;
     }
-    return std::make_unique<sinks::SplitSink>(path, split_bytes);
+    return std::make_unique<packer::io::SplitSink>(path, split_bytes);
 }
 
 void Sink::note_failure(int error_number) {

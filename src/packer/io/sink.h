@@ -1,6 +1,12 @@
-// Output of every archive writer: one file or numbered volumes, written under
-// temporary names that this process created itself ("x.zip.part", or
-// "x.zip.1.part" … when that name is taken) and made visible only by commit().
+// io/ holds what the archive writers and readers write to and read from:
+// the sinks (this file; one file, numbered volumes, hashing), the volumes of
+// a split archive, the input files and items collected for packing. It may
+// include common/ only.
+//
+// This file: output of every archive writer: one file or numbered volumes,
+// written under temporary names that this process created itself
+// ("x.zip.part", or "x.zip.1.part" … when that name is taken) and made visible
+// only by commit().
 #pragma once
 
 #include <cstddef>

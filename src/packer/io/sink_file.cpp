@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace sinks {
+namespace packer::io {
 
 FileSink::FileSink(std::string path, std::string part, std::FILE* file)
     : path_(std::move(path)), part_(std::move(part)), file_(file) {}
@@ -81,4 +81,4 @@ void FileSink::discard() {
     part_.clear();
 }
 
-}  // namespace sinks
+}  // namespace packer::io

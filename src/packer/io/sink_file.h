@@ -5,7 +5,7 @@
 
 #include "packer/io/sink.h"
 
-namespace sinks {
+namespace packer::io {
 
 class FileSink final : public Sink {
 public:
@@ -29,4 +29,4 @@ private:
     Writeback writeback_;
 };
 
-}  // namespace sinks
+}  // namespace packer::io

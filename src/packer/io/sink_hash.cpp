@@ -26,7 +26,7 @@ using Piece = std::shared_ptr<const std::vector<unsigned char>>;
 // One digest fed on a thread of its own, in the order the pieces came.
 class DigestThread {
 public:
-    explicit DigestThread(const EVP_MD* md) : ctx_(digest::start(md)) {
+    explicit DigestThread(const EVP_MD* md) : ctx_(packer::common::digest_start(md)) {
         ok_ = ctx_ != nullptr;
         if (!ok_) return;
         try {
@@ -52,7 +52,7 @@ public:
     // Waits for the queued pieces; the digest in hexadecimal.
     bool finish(std::string* hex) {
         stop();
-        if (!ok_ || !digest::finish_hex(ctx_.get(), *hex)) return false;
+        if (!ok_ || !packer::common::digest_hex(ctx_.get(), *hex)) return false;
         ok_ = false;  // finished once
         return true;
     }
@@ -84,7 +84,7 @@ private:
         if (failed_) ok_ = false;
     }
 
-    digest::Handle ctx_;
+    packer::common::MdCtx ctx_;
     bool ok_ = false;
     bool inline_ = false;
     bool failed_ = false;  // written by the thread, read after the join

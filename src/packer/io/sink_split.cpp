@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace sinks {
+namespace packer::io {
 
 SplitSink::SplitSink(std::string path, std::uint64_t part_size)
     : path_(std::move(path)), part_size_(part_size) {}
@@ -161,4 +161,4 @@ void SplitSink::discard() {
     finished_ = true;
 }
 
-}  // namespace sinks
+}  // namespace packer::io

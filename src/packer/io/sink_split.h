@@ -6,7 +6,7 @@
 
 #include "packer/io/sink.h"
 
-namespace sinks {
+namespace packer::io {
 
 // Numbered volumes base.001, base.002 … of part_size bytes each, all kept
 // open until commit or discard because patch may rewrite any of them. An
@@ -38,4 +38,4 @@ private:
     bool finished_ = false;
 };
 
-}  // namespace sinks
+}  // namespace packer::io

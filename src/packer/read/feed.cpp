@@ -8,7 +8,7 @@
 #include "packer/common/errors.h"
 #include "packer/read/reader.h"
 
-namespace packer {
+namespace packer::read {
 
 namespace {
 
@@ -221,4 +221,4 @@ int EntryFeed::data_block(const void** block, std::size_t* size, std::int64_t* o
     }
 }
 
-}  // namespace packer
+}  // namespace packer::read

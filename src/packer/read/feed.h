@@ -17,7 +17,7 @@
 
 struct archive_entry;
 
-namespace packer {
+namespace packer::read {
 
 class Reader;
 
@@ -95,4 +95,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace packer
+}  // namespace packer::read

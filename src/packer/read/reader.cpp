@@ -21,7 +21,7 @@
 #include "packer/zip/guard.h"
 #include "packer/io/sink.h"
 
-namespace packer {
+namespace packer::read {
 
 constexpr std::size_t kBlock = 1024 * 1024;
 
@@ -36,8 +36,8 @@ struct ReaderInput {
     std::string error;                // our own message for the last failure
     std::string error_key;            // its key when not "err.damaged"
 
-    Packing packing = Packing::None;
-    std::unique_ptr<DecodeAhead> decoder;
+    tar::Packing packing = tar::Packing::None;
+    std::unique_ptr<tar::DecodeAhead> decoder;
     const unsigned char* pending_data = nullptr;
     std::size_t pending = 0;  // decompressed bytes at `pending_data` not yet handed out
     bool ended = false;       // the decoder reached the clean end
@@ -46,7 +46,7 @@ struct ReaderInput {
     bool nonzero = false;     // while no entry was read: a non-zero byte went by
     // A 7z archive presented without its encryption, its large LZMA2
     // streams decoded by us.
-    std::unique_ptr<sevenz_view::View> sevenz;
+    std::unique_ptr<packer::sevenz::View> sevenz;
     bool sevenz_password = false;  // it is encrypted, and a password was given
     bool sevenz_verified = false;  // the key is right: the header or an entry's data checked out
     bool sevenz_in_data = false;   // the library is reading an entry's data
@@ -177,7 +177,7 @@ std::uint64_t Reader::consumed() const {
 }
 
 std::string Reader::label() const {
-    if (in_ && in_->decoder) return packing_label(in_->packing);
+    if (in_ && in_->decoder) return tar::packing_label(in_->packing);
     const int format = archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK;
     if (format == ARCHIVE_FORMAT_ZIP) return "ZIP";
     if (format == ARCHIVE_FORMAT_7ZIP) return "7Z";
@@ -203,15 +203,15 @@ int Reader::failed() {
     switch (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) {
         case ARCHIVE_FORMAT_7ZIP: {
             std::string key, detail;
-            if (sevenz_failure(text, &key, &detail)) {
+            if (sevenz::failure(text, &key, &detail)) {
                 own_failure(key.c_str(), detail);
                 break;
             }
             // Some coder combinations the library accepts but decodes
             // wrongly, and then calls the archive damaged.
             std::vector<std::vector<std::uint64_t>> folders;
-            if (sevenz_folders(in_->volumes, &folders)) {
-                detail = sevenz_unreadable(folders);
+            if (sevenz::folders(in_->volumes, &folders)) {
+                detail = sevenz::unreadable(folders);
                 if (!detail.empty()) own_failure(err::kMethod, detail);
             }
             // Decrypted with a wrong key the data fail to decompress or to
@@ -438,13 +438,13 @@ void refused(const ReaderInput& in, archive* a, Opened* out) {
 // Sets up decompression when the input starts with a compression signature
 // and decodes the first block; false with the error filled in otherwise.
 bool start_decoding(ReaderInput& in, Opened* out) {
-    auto source = std::make_unique<Source>(in.volumes);
-    auto decoder = make_decoder(in.packing, *source, &out->detail);
+    auto source = std::make_unique<tar::Source>(in.volumes);
+    auto decoder = tar::make_decoder(in.packing, *source, &out->detail);
     if (!decoder) {
         out->error = err::kOpen;
         return false;
     }
-    in.decoder = std::make_unique<DecodeAhead>(std::move(source), std::move(decoder));
+    in.decoder = std::make_unique<tar::DecodeAhead>(std::move(source), std::move(decoder));
     const unsigned char* got = nullptr;
     const long long n = in.decoder->next(&got);
     if (n < 0) {
@@ -457,7 +457,7 @@ bool start_decoding(ReaderInput& in, Opened* out) {
     in.pending_data = got;
     in.head.assign(got, got + std::min(in.pending, kSniffBytes));
     // One layer only: compressed data inside is not a tar.
-    if (detect_packing(in.head.data(), in.head.size()) != Packing::None) {
+    if (tar::detect_packing(in.head.data(), in.head.size()) != tar::Packing::None) {
         out->error = err::kUnsupported;
         out->detail = "komprimierte Daten in komprimierten Daten";
         return false;
@@ -469,9 +469,9 @@ bool start_decoding(ReaderInput& in, Opened* out) {
 // with large LZMA2 streams decoded by us. False when it cannot be opened (no
 // password for an encrypted list of names, a wrong one …).
 bool open_sevenz(ReaderInput& in, const std::string& password, Opened* out) {
-    switch (sevenz_view::open(in.volumes, password, &in.sevenz, &out->error, &out->detail)) {
-        case sevenz_view::Outcome::Failed: return false;
-        case sevenz_view::Outcome::Ready:
+    switch (packer::sevenz::open(in.volumes, password, &in.sevenz, &out->error, &out->detail)) {
+        case packer::sevenz::Outcome::Failed: return false;
+        case packer::sevenz::Outcome::Ready:
             in.sevenz_password = !password.empty() && in.sevenz->encrypted();
             in.sevenz_verified = in.sevenz->key_checked();
             return true;
@@ -501,9 +501,9 @@ Opened open_reader(const std::string& path, const std::string& password) {
         return out;
     }
     in->head.resize(static_cast<std::size_t>(got));
-    in->packing = detect_packing(in->head.data(), in->head.size());
-    if (in->packing != Packing::None && !start_decoding(*in, &out)) return out;
-    if (in->packing == Packing::None && !open_sevenz(*in, password, &out)) return out;
+    in->packing = tar::detect_packing(in->head.data(), in->head.size());
+    if (in->packing != tar::Packing::None && !start_decoding(*in, &out)) return out;
+    if (in->packing == tar::Packing::None && !open_sevenz(*in, password, &out)) return out;
 
     archive* a = archive_read_new();
     if (!a) {
@@ -552,4 +552,4 @@ std::string entry_path(archive_entry* e) {
     return "";
 }
 
-}  // namespace packer
+}  // namespace packer::read

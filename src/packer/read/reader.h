@@ -1,5 +1,9 @@
-// Engine-internal: the archive reader shared by detection, unpacking,
-// listing and verification.
+// read/ holds the archive reader over libarchive that detection,
+// unpacking, listing and verification share (this file), the sniffing of
+// formats and the feed of entries to extraction. It may include common/,
+// io/ and the format folders (for their own checks and streams).
+// Engine-internal: the program outside src/packer (tests aside) uses the
+// API at the top instead.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +16,13 @@
 struct archive;
 struct archive_entry;
 
-namespace packer {
+namespace packer::zip {
+class Guard;  // our own checks of ZIP archives (zip/guard.h)
+}
+
+namespace packer::read {
 
 struct ReaderInput;  // what sits below the library (reader.cpp)
-namespace zip {
-class Guard;  // our own checks of ZIP archives (zip_guard.h)
-}
 
 // Owner of any library read handle (also the disk reader of packing).
 using ReaderFree = common::ArchiveReadFree;
@@ -104,4 +109,4 @@ std::uint64_t size_on_disk(const std::string& path);
 // An entry's path: its UTF-8 form, else the raw one, else "".
 std::string entry_path(archive_entry* e);
 
-}  // namespace packer
+}  // namespace packer::read

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace packer {
+namespace packer::read {
 
 namespace {
 
@@ -37,4 +37,4 @@ bool looks_like_zip_or_7z(const unsigned char* p, std::size_t n) {
     return at(p, n, 0, "PK\x03\x04", 4) || at(p, n, 0, "7z\xBC\xAF\x27\x1C", 6);
 }
 
-}  // namespace packer
+}  // namespace packer::read

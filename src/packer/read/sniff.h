@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace packer {
+namespace packer::read {
 
 // Bytes needed at the start to see everything sniff() knows (ISO 9660 sits
 // at 32 KiB).
@@ -20,4 +20,4 @@ bool looks_like_tar(const unsigned char* head, std::size_t n);
 // reader refuses is a damaged archive, not a foreign format.
 bool looks_like_zip_or_7z(const unsigned char* head, std::size_t n);
 
-}  // namespace packer
+}  // namespace packer::read

@@ -7,7 +7,7 @@
 
 #include "packer/common/owners.h"
 
-namespace packer::sevenz_aes {
+namespace packer::sevenz {
 
 namespace {
 
@@ -138,4 +138,4 @@ bool decrypt(const Key& key, const unsigned char* iv, const unsigned char* in, u
     return static_cast<std::size_t>(got) == n;
 }
 
-}  // namespace packer::sevenz_aes
+}  // namespace packer::sevenz

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace packer::sevenz_aes {
+namespace packer::sevenz {
 
 constexpr std::uint64_t kMethodId = 0x06F10701;
 
@@ -52,4 +52,4 @@ private:
 // before. False when the library fails.
 bool decrypt(const Key& key, const unsigned char* iv, const unsigned char* in, unsigned char* out, std::size_t n);
 
-}  // namespace packer::sevenz_aes
+}  // namespace packer::sevenz

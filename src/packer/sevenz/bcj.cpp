@@ -8,7 +8,7 @@
 // same candidates, so every detail below matters.
 #include "packer/sevenz/bcj.h"
 
-namespace sevenz {
+namespace packer::sevenz {
 
 namespace {
 
@@ -94,4 +94,4 @@ bool is_x86_executable(const unsigned char* head, std::size_t size) {
     return false;
 }
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace sevenz {
+namespace packer::sevenz {
 
 // Runs over one stream in pieces, carrying its state from piece to piece,
 // so that the stream converts exactly as if it were converted in one go.
@@ -33,4 +33,4 @@ private:
 // an ELF file for either machine, or a PE file (after its MZ stub) for either.
 bool is_x86_executable(const unsigned char* head, std::size_t size);
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

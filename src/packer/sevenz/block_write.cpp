@@ -7,7 +7,7 @@
 
 #include "packer/common/lzma_handle.h"
 
-namespace sevenz {
+namespace packer::sevenz {
 
 namespace {
 
@@ -20,7 +20,7 @@ bool compress_block(const Bytes& in, const lzma_options_lzma& options, const std
                     Bytes& out) {
     lzma_options_lzma opt = options;
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzmah::Stream enc;
+    packer::common::LzmaStream enc;
     lzma_stream& s = enc.strm;
     if (lzma_raw_encoder(&s, filters) != LZMA_OK) return false;
 
@@ -56,4 +56,4 @@ bool compress_block(const Bytes& in, const lzma_options_lzma& options, const std
     return true;
 }
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

@@ -7,7 +7,7 @@
 
 #include "packer/sevenz/header_write.h"
 
-namespace sevenz {
+namespace packer::sevenz {
 
 // Compresses `in` into `out` as one complete raw LZMA2 stream, ending in its
 // end marker 0x00. False when the encoder fails, or when `cancel` (may be
@@ -16,4 +16,4 @@ namespace sevenz {
 bool compress_block(const Bytes& in, const lzma_options_lzma& options, const std::atomic<bool>* cancel,
                     Bytes& out);
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

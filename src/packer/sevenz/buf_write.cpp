@@ -1,7 +1,7 @@
 // Byte-level encodings of the 7z header: numbers, bit vectors, names, times.
 #include "packer/sevenz/header_write.h"
 
-namespace sevenz {
+namespace packer::sevenz {
 
 void Buf::num(std::uint64_t value) {
     // n extra bytes carry the low 8n bits; the first byte starts with n one
@@ -99,4 +99,4 @@ std::uint64_t dict_size_of(unsigned char prop) {
     return static_cast<std::uint64_t>(2 | (prop & 1)) << (prop / 2 + 11);
 }
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

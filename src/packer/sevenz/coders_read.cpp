@@ -11,25 +11,21 @@
 #include "packer/io/volumes.h"
 #include "packer/sevenz/ids.h"
 
-namespace packer {
+namespace packer::sevenz {
 
 namespace {
 
-using namespace sevenz;  // the property ids
-
 constexpr std::uint64_t kMaxHeader = 64ull * 1024 * 1024;
 
-using sevenz_header::Cursor;  // bounds-checked reading of header bytes
-
-struct Coder {
+struct FolderCoder {
     std::uint64_t id = 0;
     std::string props;
 };
 
-struct Streams {
+struct FolderStreams {
     std::uint64_t pack_pos = 0;
     std::vector<std::uint64_t> pack_sizes;
-    std::vector<std::vector<Coder>> folders;
+    std::vector<std::vector<FolderCoder>> folders;
     std::vector<std::uint64_t> first_unpack_sizes;  // per folder: its first output's size
 };
 
@@ -47,13 +43,13 @@ void skip_digests(Cursor& c, std::uint64_t count) {
     c.skip(4 * defined);
 }
 
-bool read_folder(Cursor& c, std::vector<Coder>* coders, std::uint64_t* outputs) {
+bool read_folder(Cursor& c, std::vector<FolderCoder>* coders, std::uint64_t* outputs) {
     const std::uint64_t count = c.count();
     if (count == 0 || count > 64) return false;
     std::uint64_t ins = 0, outs = 0;
     for (std::uint64_t i = 0; i < count && c.ok; ++i) {
         const int flag = c.byte();
-        Coder coder;
+        FolderCoder coder;
         const int size = flag & 0x0F;
         if (size > 8) return false;
         for (int b = 0; b < size; ++b) coder.id = (coder.id << 8) | static_cast<std::uint64_t>(c.byte());
@@ -83,13 +79,13 @@ bool read_folder(Cursor& c, std::vector<Coder>* coders, std::uint64_t* outputs) 
     return c.ok;
 }
 
-bool read_unpack_info(Cursor& c, Streams* s) {
+bool read_unpack_info(Cursor& c, FolderStreams* s) {
     if (c.byte() != kFolder) return false;
     const std::uint64_t count = c.count();
     if (c.byte() != 0) return false;  // folders stored elsewhere: not written by any tool we know
     std::vector<std::uint64_t> outputs;
     for (std::uint64_t i = 0; i < count && c.ok; ++i) {
-        std::vector<Coder> coders;
+        std::vector<FolderCoder> coders;
         std::uint64_t outs = 0;
         if (!read_folder(c, &coders, &outs)) return false;
         s->folders.push_back(std::move(coders));
@@ -109,7 +105,7 @@ bool read_unpack_info(Cursor& c, Streams* s) {
     return c.ok && id == kEnd;
 }
 
-bool read_pack_info(Cursor& c, Streams* s) {
+bool read_pack_info(Cursor& c, FolderStreams* s) {
     s->pack_pos = c.number();
     const std::uint64_t count = c.count();
     for (int id = c.byte(); c.ok && id != kEnd; id = c.byte()) {
@@ -125,7 +121,7 @@ bool read_pack_info(Cursor& c, Streams* s) {
 }
 
 // Reads PackInfo and UnpackInfo; stops at SubStreamsInfo, which we do not need.
-bool read_streams(Cursor& c, Streams* s) {
+bool read_streams(Cursor& c, FolderStreams* s) {
     for (int id = c.byte(); c.ok; id = c.byte()) {
         if (id == kEnd || id == kSubStreamsInfo) return true;
         if (id == kPackInfo) {
@@ -139,7 +135,7 @@ bool read_streams(Cursor& c, Streams* s) {
     return false;
 }
 
-bool read_header(Cursor& c, Streams* main) {
+bool read_header(Cursor& c, FolderStreams* main) {
     if (c.byte() != kHeader) return false;
     int id = c.byte();
     if (id == kArchiveProperties) {
@@ -147,7 +143,7 @@ bool read_header(Cursor& c, Streams* main) {
         id = c.byte();
     }
     if (id == kAdditionalStreamsInfo) {
-        Streams ignored;
+        FolderStreams ignored;
         if (!read_streams(c, &ignored)) return false;
         id = c.byte();
     }
@@ -156,10 +152,10 @@ bool read_header(Cursor& c, Streams* main) {
 }
 
 // The compressed header: one folder, one LZMA coder.
-bool decode_header(const VolumeSet& volumes, const Streams& s, std::vector<unsigned char>* out) {
+bool decode_header(const VolumeSet& volumes, const FolderStreams& s, std::vector<unsigned char>* out) {
     if (s.folders.size() != 1 || s.folders[0].size() != 1 || s.pack_sizes.empty() || s.first_unpack_sizes.empty())
         return false;
-    const Coder& coder = s.folders[0][0];
+    const FolderCoder& coder = s.folders[0][0];
     if (coder.id != 0x030101 || coder.props.size() != 5) return false;
     const std::uint64_t packed = s.pack_sizes[0];
     const std::uint64_t size = s.first_unpack_sizes[0];
@@ -171,7 +167,7 @@ bool decode_header(const VolumeSet& volumes, const Streams& s, std::vector<unsig
     if (lzma_properties_decode(&filters[0], nullptr, reinterpret_cast<const std::uint8_t*>(coder.props.data()),
                                coder.props.size()) != LZMA_OK)
         return false;
-    lzmah::Stream owned;
+    packer::common::LzmaStream owned;
     lzma_stream& z = owned.strm;
     const bool started = lzma_raw_decoder(&z, filters) == LZMA_OK;
     free(filters[0].options);
@@ -188,7 +184,7 @@ bool decode_header(const VolumeSet& volumes, const Streams& s, std::vector<unsig
 
 }  // namespace
 
-bool sevenz_folders(const VolumeSet& volumes, std::vector<std::vector<std::uint64_t>>* folders) {
+bool folders(const VolumeSet& volumes, std::vector<std::vector<std::uint64_t>>* folders) {
     unsigned char start[32];
     if (volumes.read_at(0, start, sizeof start) != 32 || std::memcmp(start, "7z\xBC\xAF\x27\x1C", 6) != 0)
         return false;
@@ -205,21 +201,21 @@ bool sevenz_folders(const VolumeSet& volumes, std::vector<std::vector<std::uint6
     Cursor c{header.data(), header.size()};
     if (header[0] == kEncodedHeader) {
         c.byte();
-        Streams encoded;
+        FolderStreams encoded;
         std::vector<unsigned char> plain;
         if (!read_streams(c, &encoded) || !decode_header(volumes, encoded, &plain)) return false;
         header.swap(plain);
         c = Cursor{header.data(), header.size()};
     }
-    Streams main;
+    FolderStreams main;
     if (!read_header(c, &main)) return false;
     folders->clear();
     for (const auto& coders : main.folders) {
         std::vector<std::uint64_t> ids;
-        for (const Coder& coder : coders) ids.push_back(coder.id);
+        for (const FolderCoder& coder : coders) ids.push_back(coder.id);
         folders->push_back(std::move(ids));
     }
     return true;
 }
 
-}  // namespace packer
+}  // namespace packer::sevenz

@@ -7,12 +7,14 @@
 #include <vector>
 
 namespace packer {
-
 class VolumeSet;
+}
+
+namespace packer::sevenz {
 
 // Coder ids of every folder of the archive in `volumes`; the header is
 // decompressed first when it is stored compressed (LZMA). False when the
 // header cannot be read (damaged, encrypted, or in a form we do not parse).
-bool sevenz_folders(const VolumeSet& volumes, std::vector<std::vector<std::uint64_t>>* folders);
+bool folders(const VolumeSet& volumes, std::vector<std::vector<std::uint64_t>>* folders);
 
-}  // namespace packer
+}  // namespace packer::sevenz

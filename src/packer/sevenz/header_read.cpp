@@ -2,9 +2,7 @@
 
 #include "packer/sevenz/ids.h"
 
-namespace packer::sevenz_header {
-
-using namespace sevenz;  // the property ids
+namespace packer::sevenz {
 
 namespace {
 
@@ -211,7 +209,7 @@ bool read_pack_info(Cursor& c, Streams* s) {
 // directly on a packed stream.
 bool strip_one(Folder& f, std::size_t k, PackPlan* plan, std::size_t* packed_slot) {
     const Coder& aes = f.coders[k];
-    if (aes.ins != 1 || aes.outs != 1 || !sevenz_aes::parse_props(aes.props, &plan->props)) return false;
+    if (aes.ins != 1 || aes.outs != 1 || !packer::sevenz::parse_props(aes.props, &plan->props)) return false;
     std::uint64_t in = 0, out = 0;
     for (std::size_t i = 0; i < k; ++i) {
         in += f.coders[i].ins;
@@ -289,7 +287,7 @@ bool strip(Streams* s, bool* found) {
     std::size_t base = 0;
     for (Folder& f : s->folders) {
         for (std::size_t k = 0; k < f.coders.size();) {
-            if (f.coders[k].id_value() != sevenz_aes::kMethodId || f.coders[k].id.size() != 4) {
+            if (f.coders[k].id_value() != packer::sevenz::kMethodId || f.coders[k].id.size() != 4) {
                 ++k;
                 continue;
             }
@@ -417,4 +415,4 @@ std::string emit_streams(const Streams& s) {
     return out;
 }
 
-}  // namespace packer::sevenz_header
+}  // namespace packer::sevenz

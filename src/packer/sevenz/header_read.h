@@ -11,7 +11,7 @@
 
 #include "packer/sevenz/aes_read.h"
 
-namespace packer::sevenz_header {
+namespace packer::sevenz {
 
 // Bounds-checked reading of header bytes; after the first overrun every
 // read gives 0 and ok stays false.
@@ -55,7 +55,7 @@ struct Folder {
 // What a packed stream holds once rewritten.
 struct PackPlan {
     bool encrypted = false;
-    sevenz_aes::Props props;
+    packer::sevenz::Props props;
     std::uint64_t plain = 0;  // bytes the next coder takes: decrypted, or decoded LZMA2
     bool lzma2 = false;       // an LZMA2 stream we decode; its coder became a copy
     unsigned char lzma2_props = 0;
@@ -88,4 +88,4 @@ void plain_lzma2(Streams* s, std::uint64_t min_size);
 // PackInfo (at position 0) and UnpackInfo of `s`, with plain sizes.
 std::string emit_streams(const Streams& s);
 
-}  // namespace packer::sevenz_header
+}  // namespace packer::sevenz

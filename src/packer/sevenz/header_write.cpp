@@ -7,7 +7,7 @@
 
 #include "packer/sevenz/ids.h"
 
-namespace sevenz {
+namespace packer::sevenz {
 
 namespace {
 
@@ -204,4 +204,4 @@ std::array<unsigned char, kStartHeaderSize> start_header(std::uint64_t next_offs
     return out;
 }
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sevenz {
+namespace packer::sevenz {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -84,4 +84,4 @@ std::array<unsigned char, kStartHeaderSize> start_header(std::uint64_t next_offs
 // The placeholder written first: signature, version 0.4, zeros.
 std::array<unsigned char, kStartHeaderSize> placeholder();
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace sevenz {
+namespace packer::sevenz {
 
 // Coder ids as numbers; the header spells them most significant byte first.
 constexpr std::uint64_t kCoderLzma2 = 0x21;
@@ -33,4 +33,4 @@ enum PropertyId : int {
     kEncodedHeader = 0x17,
 };
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

@@ -4,7 +4,7 @@
 
 #include "packer/io/volumes.h"
 
-namespace packer::sevenz_lzma2 {
+namespace packer::sevenz {
 
 bool parse_chunk(const unsigned char* p, std::size_t n, Chunk* chunk) {
     *chunk = Chunk{};
@@ -78,4 +78,4 @@ void Walker::rewind(const Piece& piece) {
     done_ = false;
 }
 
-}  // namespace packer::sevenz_lzma2
+}  // namespace packer::sevenz

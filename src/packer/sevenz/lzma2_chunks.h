@@ -11,7 +11,7 @@ namespace packer {
 
 class VolumeSet;
 
-namespace sevenz_lzma2 {
+namespace sevenz {
 
 // The longest chunk header: control byte, sizes, property byte.
 inline constexpr std::size_t kMaxHeader = 6;
@@ -56,5 +56,5 @@ private:
     bool done_ = false;
 };
 
-}  // namespace sevenz_lzma2
+}  // namespace sevenz
 }  // namespace packer

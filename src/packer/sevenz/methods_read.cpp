@@ -6,7 +6,7 @@
 
 #include "packer/common/errors.h"
 
-namespace packer {
+namespace packer::sevenz {
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr Method kMethods[] = {
 };
 
 std::string named(unsigned long id) {
-    const std::string name = sevenz_method_name(id);
+    const std::string name = method_name(id);
     char hex[32];
     std::snprintf(hex, sizeof hex, "%lx", id);
     return (name.empty() ? std::string("unbekannt") : name) + " (ID " + hex + ")";
@@ -53,7 +53,7 @@ bool is_any(std::uint64_t id, std::initializer_list<std::uint64_t> ids) {
 
 }  // namespace
 
-std::string sevenz_unreadable(const std::vector<std::vector<std::uint64_t>>& folders) {
+std::string unreadable(const std::vector<std::vector<std::uint64_t>>& folders) {
     for (const auto& coders : folders) {
         std::uint64_t filter = 0, coder = 0;
         bool found = false;
@@ -75,13 +75,13 @@ std::string sevenz_unreadable(const std::vector<std::vector<std::uint64_t>>& fol
     return "";
 }
 
-std::string sevenz_method_name(unsigned long id) {
+std::string method_name(unsigned long id) {
     for (const Method& m : kMethods)
         if (m.id == id) return m.name;
     return "";
 }
 
-bool sevenz_failure(const std::string& text, std::string* key, std::string* detail) {
+bool failure(const std::string& text, std::string* key, std::string* detail) {
     if (text.find("encrypted") != std::string::npos) {
         *key = err::kSevenZEncrypted;
         *detail = text;
@@ -105,4 +105,4 @@ bool sevenz_failure(const std::string& text, std::string* key, std::string* deta
     return false;
 }
 
-}  // namespace packer
+}  // namespace packer::sevenz

@@ -7,7 +7,7 @@
 #include "packer/io/input_file.h"
 #include "packer/sevenz/bcj.h"
 
-namespace sevenz {
+namespace packer::sevenz {
 
 namespace {
 
@@ -19,10 +19,10 @@ constexpr std::size_t kHeadBytes = 1024;
 bool executable_file(const zipw::Item& item) {
     if (item.kind != 0 || item.size < 64) return false;
     int error = 0;
-    handles::Fd fd(input::open_regular(item.src, error));
+    packer::common::Fd fd(packer::io::open_regular(item.src, error));
     if (!fd.ok()) return false;
     unsigned char head[kHeadBytes];
-    const std::size_t n = input::read_full(fd.get(), head, sizeof head, error);
+    const std::size_t n = packer::io::read_full(fd.get(), head, sizeof head, error);
     return is_x86_executable(head, n);
 }
 
@@ -79,4 +79,4 @@ std::vector<Planned> plan(const std::vector<zipw::Item>& items, const std::atomi
     return out;
 }
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

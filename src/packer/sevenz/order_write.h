@@ -9,7 +9,7 @@
 
 #include "packer/io/input_item.h"
 
-namespace sevenz {
+namespace packer::sevenz {
 
 enum class Group {
     Folder,      // no data; listed first
@@ -36,4 +36,4 @@ std::vector<Planned> plan(const std::vector<zipw::Item>& items, const std::atomi
 // part (empty when there is none or the dot starts the part), lower-cased.
 std::string extension_of(const std::string& name);
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

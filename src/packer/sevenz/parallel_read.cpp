@@ -12,7 +12,7 @@
 #include "packer/common/lzma_handle.h"
 #include "packer/common/pool.h"
 
-namespace packer::sevenz_parallel {
+namespace packer::sevenz {
 
 namespace {
 
@@ -25,8 +25,8 @@ const std::uint8_t kEndMarker = 0x00;
 }  // namespace
 
 struct Decoder::Job {
-    explicit Job(const sevenz_lzma2::Piece& p) : piece(p) {}
-    const sevenz_lzma2::Piece piece;
+    explicit Job(const packer::sevenz::Piece& p) : piece(p) {}
+    const packer::sevenz::Piece piece;
     // Guarded by Shared::m.
     std::deque<Window> ready;  // decoded, in order, not taken yet
     std::uint64_t ready_bytes = 0;
@@ -84,7 +84,7 @@ struct Decoder::Shared {
 
     // Decodes the job's piece; "" when it went through or was cancelled.
     std::string decode(Job& job) {
-        const sevenz_lzma2::Piece& piece = job.piece;
+        const packer::sevenz::Piece& piece = job.piece;
         const std::string where = " im Block ab Byte " + std::to_string(piece.in_at) + ")";
         lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
         if (lzma_properties_decode(&filters[0], nullptr, &stream.props, 1) != LZMA_OK)
@@ -95,7 +95,7 @@ struct Decoder::Shared {
         auto* opt = static_cast<lzma_options_lzma*>(filters[0].options);
         opt->dict_size = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(opt->dict_size, std::max<std::uint64_t>(piece.out_size, LZMA_DICT_SIZE_MIN)));
-        lzmah::Stream lz;
+        packer::common::LzmaStream lz;
         lzma_stream& z = lz.strm;
         if (lzma_raw_decoder(&z, filters) != LZMA_OK) return "7z: LZMA2-Dekoder nicht verfuegbar";
 
@@ -221,8 +221,8 @@ void Decoder::restart(std::uint64_t pos) {
     cancel_all();
     release(current_);
     auto it = std::upper_bound(pieces_.begin(), pieces_.end(), pos,
-                               [](std::uint64_t p, const sevenz_lzma2::Piece& piece) { return p < piece.out_at; });
-    const sevenz_lzma2::Piece from = it == pieces_.begin() ? sevenz_lzma2::Piece{} : *(it - 1);
+                               [](std::uint64_t p, const packer::sevenz::Piece& piece) { return p < piece.out_at; });
+    const packer::sevenz::Piece from = it == pieces_.begin() ? packer::sevenz::Piece{} : *(it - 1);
     if (it != pieces_.begin()) --it;
     pieces_.erase(it, pieces_.end());
     walker_.rewind(from);
@@ -247,7 +247,7 @@ void Decoder::top_up(std::unique_lock<std::mutex>& lock) {
         if (!job->submitted && !submit(job)) return;
     const std::size_t most = 2 * static_cast<std::size_t>(workers_) + 2;
     while (!walked_ && shared_->running <= workers_ && jobs_.size() < most) {
-        sevenz_lzma2::Piece piece;
+        packer::sevenz::Piece piece;
         std::string error;
         lock.unlock();
         const int r = walker_.next(min_piece_, &piece, &error);
@@ -326,4 +326,4 @@ long long Decoder::read(std::uint64_t pos, std::size_t n, const unsigned char** 
     }
 }
 
-}  // namespace packer::sevenz_parallel
+}  // namespace packer::sevenz

@@ -1,6 +1,6 @@
 // Engine-internal: one LZMA2 stream of a 7z archive decoded on several
 // workers. The stream is cut where the dictionary starts afresh
-// (sevenz_lzma2.h); the pieces are decoded on a pool ahead of the reader,
+// (lzma2_chunks.h); the pieces are decoded on a pool ahead of the reader,
 // into windows that the reader takes in order. Decoded data waiting to be
 // read stay within a budget per worker; the piece the reader is in always
 // goes on, so a single huge piece streams through a few windows.
@@ -23,7 +23,7 @@ namespace packer {
 
 class VolumeSet;
 
-namespace sevenz_parallel {
+namespace sevenz {
 
 // Decoded data a worker may keep waiting for the reader, besides its dictionary.
 inline constexpr std::uint64_t kAheadPerWorker = 32ull << 20;
@@ -74,10 +74,10 @@ private:
 
     std::shared_ptr<Shared> shared_;
     pcompress::OrderedPool& pool_;
-    sevenz_lzma2::Walker walker_;
+    packer::sevenz::Walker walker_;
     const std::uint64_t min_piece_;
     const int workers_;
-    std::vector<sevenz_lzma2::Piece> pieces_;  // walked so far, in order
+    std::vector<packer::sevenz::Piece> pieces_;  // walked so far, in order
     std::deque<std::shared_ptr<Job>> jobs_;    // the first is the one being read
     bool walked_ = false;                      // the walker is through (`walk_error_` when it failed)
     std::string walk_error_;
@@ -86,5 +86,5 @@ private:
     std::uint64_t reached_ = 0;  // the end of the last window taken
 };
 
-}  // namespace sevenz_parallel
+}  // namespace sevenz
 }  // namespace packer

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace sevenz {
+namespace packer::sevenz {
 
 namespace {
 
@@ -42,4 +42,4 @@ bool settings_for(int level, Settings* s) {
     return true;
 }
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

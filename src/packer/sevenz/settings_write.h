@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace sevenz {
+namespace packer::sevenz {
 
 struct Settings {
     lzma_options_lzma code{};   // folders of machine code
@@ -16,4 +16,4 @@ struct Settings {
 // False when liblzma has no preset for the level (clamped to 0..9).
 bool settings_for(int level, Settings* s);
 
-}  // namespace sevenz
+}  // namespace packer::sevenz

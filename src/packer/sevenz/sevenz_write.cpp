@@ -25,7 +25,7 @@
 #include "packer/sevenz/settings_write.h"
 #include "packer/common/sysinfo.h"
 
-namespace sevenz {
+namespace packer::sevenz {
 
 namespace {
 
@@ -89,11 +89,11 @@ public:
         // is gone or cannot be read fails the archive, which would otherwise
         // hold an empty or cut entry in its place.
         int error = 0;
-        handles::Fd fd(input::open_regular(item.src, error));
+        packer::common::Fd fd(packer::io::open_regular(item.src, error));
         if (error != 0) input_failed(item, error);
         if (!fd.ok()) return;
         while (ok_ && !progress_.cancel.load()) {
-            const std::size_t n = input::read_full(fd.get(), read_buffer_.data(), read_buffer_.size(), error);
+            const std::size_t n = packer::io::read_full(fd.get(), read_buffer_.data(), read_buffer_.size(), error);
             if (error != 0) input_failed(item, error);
             if (n == 0 || error != 0) break;
             file_bytes_ += n;  // before take: a block it completes carries them
@@ -268,8 +268,13 @@ bool write_header(Sink& sink, const Bytes& plain, const lzma_options_lzma& setti
 
 }  // namespace
 
+}  // namespace packer::sevenz
+
+namespace sevenz {
+
 packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level, int threads,
                      packer::Progress* progress) {
+    using namespace packer::sevenz;
     packer::Result r;
     packer::Progress local;
     packer::Progress& prog = progress ? *progress : local;

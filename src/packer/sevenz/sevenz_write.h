@@ -1,5 +1,11 @@
-// The 7z writer: solid LZMA2 streams over all file data (one for machine
-// code, behind the x86 branch converter, one for the rest), each
+// sevenz/ holds both directions of 7z in namespace packer::sevenz (only
+// the writer's entry point keeps the name sevenz::write): the writer (this
+// file, with its settings, order, blocks and header) and the reading
+// helpers the library lacks (the header, AES, x86 and the parallel LZMA2
+// view). It may include common/ and io/.
+//
+// This file: the 7z writer: solid LZMA2 streams over all file data (one for
+// machine code, behind the x86 branch converter, one for the rest), each
 // compressed in large blocks on several threads, followed by the header,
 // compressed when it is large.
 #pragma once
@@ -13,7 +19,7 @@
 namespace sevenz {
 
 // Writes the items as a 7z archive into `sink`; the archive lists them in
-// the order their data was packed (folders first, see sevenz_order.h).
+// the order their data was packed (folders first, see order_write.h).
 // `level` is the LZMA2 preset (clamped to 0..9), `threads` the most worker
 // threads wanted; the count actually used, bounded by memory, comes back
 // in `threads`.

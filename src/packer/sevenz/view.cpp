@@ -17,17 +17,16 @@
 #include "packer/sevenz/ids.h"
 #include "packer/common/sysinfo.h"
 
-namespace packer::sevenz_view {
+namespace packer::sevenz {
 
 namespace {
 
-using namespace sevenz;  // the property ids
-using sevenz_header::Cursor;
-using sevenz_header::Streams;
+using packer::sevenz::Cursor;
+using packer::sevenz::Streams;
 
-constexpr std::uint64_t kMaxHeader = 64ull * 1024 * 1024;
+constexpr std::uint64_t kMaxHeaderBytes = 64ull * 1024 * 1024;
 constexpr std::size_t kStart = 32;
-const char kSignature[] = "7z\xBC\xAF\x27\x1C";
+const char kMagic[] = "7z\xBC\xAF\x27\x1C";
 
 std::uint32_t crc_of(const void* p, std::size_t n) {
     return static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), static_cast<const Bytef*>(p), static_cast<uInt>(n)));
@@ -73,7 +72,7 @@ struct Failure {
 
 // No key from this password: one that is not UTF-8 fits no archive; an
 // archive asking for too many keys we do not read.
-void key_failure(const sevenz_aes::Keys& keys, Failure* fail) {
+void key_failure(const packer::sevenz::Keys& keys, Failure* fail) {
     if (keys.too_many()) {
         fail->key = err::kSevenZEncrypted;
         fail->detail = "7z: zu viele verschiedene Schluessel";
@@ -89,7 +88,7 @@ void key_failure(const sevenz_aes::Keys& keys, Failure* fail) {
 // it is; a sealed header fails with a key: no password, a layout we do not
 // read, missing bytes. Past decryption, failing to decode to the checksum
 // is left to the caller (a wrong password).
-bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys, std::string* out, Failure* fail) {
+bool decode_header(const VolumeSet& v, const Streams& s, packer::sevenz::Keys& keys, std::string* out, Failure* fail) {
     const bool sealed = !s.plans.empty() && s.plans[0].encrypted;
     auto refuse = [&](const char* key, const char* detail) {
         if (sealed) *fail = Failure{key, detail};
@@ -97,10 +96,10 @@ bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys,
     };
     std::uint64_t size = 0;
     if (s.folders.size() != 1 || s.pack_sizes.size() != 1 || s.folders[0].coders.size() != 1 ||
-        !s.folders[0].final_size(&size) || size == 0 || size > kMaxHeader || s.pack_sizes[0] > kMaxHeader)
+        !s.folders[0].final_size(&size) || size == 0 || size > kMaxHeaderBytes || s.pack_sizes[0] > kMaxHeaderBytes)
         return refuse(err::kSevenZEncrypted, "7z: verschluesselter Kopf in unbekannter Form");
-    const sevenz_header::Folder& f = s.folders[0];
-    const sevenz_header::PackPlan& plan = s.plans[0];
+    const packer::sevenz::Folder& f = s.folders[0];
+    const packer::sevenz::PackPlan& plan = s.plans[0];
     const std::uint64_t id = f.coders[0].id_value();
     const std::string& props = f.coders[0].props;
     lzma_filter filters[2] = {{id == 0x21 ? LZMA_FILTER_LZMA2 : LZMA_FILTER_LZMA1, nullptr},
@@ -124,9 +123,9 @@ bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys,
     if (at.empty()) return refuse(err::kDamaged, "7z: verschluesselter Kopf fehlt");
     if (sealed) {
         if (!keys.has_password()) return refuse(err::kPassword, "7z: verschluesselter Kopf");
-        sevenz_aes::Key key;
+        packer::sevenz::Key key;
         const std::size_t whole = static_cast<std::size_t>((plan.plain + 15) / 16 * 16);
-        if (!keys.get(plan.props, &key) || !sevenz_aes::decrypt(key, plan.props.iv.data(), in.data(), in.data(), whole)) {
+        if (!keys.get(plan.props, &key) || !packer::sevenz::decrypt(key, plan.props.iv.data(), in.data(), in.data(), whole)) {
             key_failure(keys, fail);
             return false;
         }
@@ -135,7 +134,7 @@ bool decode_header(const VolumeSet& v, const Streams& s, sevenz_aes::Keys& keys,
     if (id == 0) {
         out->assign(in.begin(), in.end());
     } else {
-        lzmah::Stream owned;
+        packer::common::LzmaStream owned;
         lzma_stream& z = owned.strm;
         if (lzma_raw_decoder(&z, filters) != LZMA_OK) return false;
         out->assign(static_cast<std::size_t>(size), '\0');
@@ -163,7 +162,7 @@ struct Builder {
     // The header without AES coders and with large LZMA2 streams decoded,
     // and the packed streams behind it. `aes`: whether there were AES
     // coders to remove.
-    static bool build(View& view, const unsigned char* start, const std::string& header, sevenz_aes::Keys& keys,
+    static bool build(View& view, const unsigned char* start, const std::string& header, packer::sevenz::Keys& keys,
                       bool* aes, Failure* fail) {
         Cursor c{reinterpret_cast<const unsigned char*>(header.data()), header.size()};
         if (c.byte() != kHeader) return false;
@@ -179,10 +178,10 @@ struct Builder {
         Streams s;
         *aes = false;
         if (id == kMainStreamsInfo) {
-            if (!sevenz_header::parse_streams(c, &s) || !sevenz_header::strip(&s, aes)) return false;
-            sevenz_header::plain_lzma2(&s, kMinDecoded);
+            if (!packer::sevenz::parse_streams(c, &s) || !packer::sevenz::strip(&s, aes)) return false;
+            packer::sevenz::plain_lzma2(&s, kMinDecoded);
             out.push_back(static_cast<char>(kMainStreamsInfo));
-            out += sevenz_header::emit_streams(s);
+            out += packer::sevenz::emit_streams(s);
             out += header.substr(c.at);
         } else {
             out += header.substr(c.at - 1);
@@ -192,7 +191,7 @@ struct Builder {
 
         // Start header, packed streams, header.
         std::string& bytes = view.bytes_;
-        bytes.assign(kSignature, 6);
+        bytes.assign(kMagic, 6);
         bytes.push_back(static_cast<char>(start[6]));
         bytes.push_back(static_cast<char>(start[7]));
         std::uint64_t pos = kStart;
@@ -200,7 +199,7 @@ struct Builder {
         first.length = kStart;
         view.segments_.push_back(first);
         for (std::size_t i = 0; i < real.size(); ++i) {
-            const sevenz_header::PackPlan& plan = s.plans[i];
+            const packer::sevenz::PackPlan& plan = s.plans[i];
             View::Segment seg;
             seg.start = pos;
             seg.real = real[i];
@@ -241,8 +240,8 @@ struct Builder {
         if (!view.decoded_.empty()) {
             // Each worker needs its dictionary and room for data decoded ahead.
             std::uint64_t dict = 0;
-            for (const auto& d : view.decoded_) dict = std::max(dict, sevenz::dict_size_of(d.props));
-            view.workers_ = sysinfo::threads_for(dict + sevenz_parallel::kAheadPerWorker);
+            for (const auto& d : view.decoded_) dict = std::max(dict, packer::sevenz::dict_size_of(d.props));
+            view.workers_ = sysinfo::threads_for(dict + packer::sevenz::kAheadPerWorker);
         }
         return true;
     }
@@ -251,27 +250,27 @@ struct Builder {
 Outcome open(const VolumeSet& volumes, const std::string& password, std::unique_ptr<View>* view, std::string* key,
              std::string* detail) {
     unsigned char start[kStart];
-    if (volumes.size() < kStart || !read_full(volumes, 0, start, kStart) || std::memcmp(start, kSignature, 6) != 0)
+    if (volumes.size() < kStart || !read_full(volumes, 0, start, kStart) || std::memcmp(start, kMagic, 6) != 0)
         return Outcome::Untouched;
     // Whatever fails the archive's own checks stays with the library, which
     // reports it as damage.
     if (crc_of(start + 12, 20) != le(start + 8, 4)) return Outcome::Untouched;
     const std::uint64_t offset = le(start + 12, 8), size = le(start + 20, 8);
-    if (size == 0 || size > kMaxHeader || offset > volumes.size() - kStart || size > volumes.size() - kStart - offset)
+    if (size == 0 || size > kMaxHeaderBytes || offset > volumes.size() - kStart || size > volumes.size() - kStart - offset)
         return Outcome::Untouched;
     std::string header(static_cast<std::size_t>(size), '\0');
     if (!read_full(volumes, kStart + offset, reinterpret_cast<unsigned char*>(header.data()), header.size()) ||
         crc_of(header.data(), header.size()) != le(start + 28, 4))
         return Outcome::Untouched;
 
-    sevenz_aes::Keys keys(password);
+    packer::sevenz::Keys keys(password);
     bool sealed = false;   // the header itself was encrypted
     bool checked = false;  // … and came out matching its checksum
     if (static_cast<unsigned char>(header[0]) == kEncodedHeader) {
         Cursor c{reinterpret_cast<const unsigned char*>(header.data()), header.size()};
         c.byte();
         Streams s;
-        if (!sevenz_header::parse_streams(c, &s) || c.p[c.at] != kEnd || !sevenz_header::strip(&s, &sealed))
+        if (!packer::sevenz::parse_streams(c, &s) || c.p[c.at] != kEnd || !packer::sevenz::strip(&s, &sealed))
             return Outcome::Untouched;
         std::string plain;
         Failure fail;
@@ -353,10 +352,10 @@ long long View::read_decoded(const Segment& s, std::uint64_t at, std::size_t n, 
         undo_.reset();
         decoder_.reset();
         if (!pool_) pool_ = std::make_unique<pcompress::OrderedPool>(workers_);
-        decoder_ = std::make_unique<sevenz_parallel::Decoder>(volumes_, decoded_[s.stream], *pool_);
+        decoder_ = std::make_unique<packer::sevenz::Decoder>(volumes_, decoded_[s.stream], *pool_);
         if (s.x86) {
-            sevenz_parallel::Decoder* d = decoder_.get();
-            undo_ = std::make_unique<sevenz_x86::Undo>(
+            packer::sevenz::Decoder* d = decoder_.get();
+            undo_ = std::make_unique<packer::sevenz::Undo>(
                 [d](std::uint64_t pos, std::size_t len, const unsigned char** p, std::string* e) {
                     return d->read(pos, len, p, e);
                 });
@@ -381,7 +380,7 @@ std::uint64_t View::real_offset(std::uint64_t pos) const {
         case Segment::Stored:
         case Segment::Encrypted: return s.real + at;
         case Segment::Decoded: {
-            const sevenz_parallel::Stream& d = decoded_[s.stream];
+            const packer::sevenz::Stream& d = decoded_[s.stream];
             return d.at + static_cast<std::uint64_t>(static_cast<long double>(at) * d.packed / s.length);
         }
     }
@@ -412,7 +411,7 @@ long long View::read_encrypted(const Segment& s, std::uint64_t at, std::size_t n
         return -1;
     }
     const unsigned char* iv = chained ? cipher : s.iv.data();
-    if (!sevenz_aes::decrypt(s.key, iv, cipher + (chained ? 16 : 0), plain, blocks * 16)) {
+    if (!packer::sevenz::decrypt(s.key, iv, cipher + (chained ? 16 : 0), plain, blocks * 16)) {
         *key = err::kDamaged;
         *error = "7z: Entschluesselung";
         return -1;
@@ -421,4 +420,4 @@ long long View::read_encrypted(const Segment& s, std::uint64_t at, std::size_t n
     return static_cast<long long>(n);
 }
 
-}  // namespace packer::sevenz_view
+}  // namespace packer::sevenz

@@ -3,7 +3,7 @@
 // the header is rewritten without the AES coders (and decrypted first when
 // it is encrypted itself); the packed streams are decrypted as they are
 // read. A large LZMA2 stream comes decoded, as stored data: we decode it on
-// every core (sevenz_parallel.h), the library alone would use one.
+// every core (parallel_read.h), the library alone would use one.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ namespace packer {
 
 class VolumeSet;
 
-namespace sevenz_view {
+namespace sevenz {
 
 // LZMA2 streams shorter than this stay with the library.
 inline constexpr std::uint64_t kMinDecoded = 4ull << 20;
@@ -62,7 +62,7 @@ private:
         enum Kind { Bytes, Stored, Encrypted, Decoded } kind = Bytes;
         std::uint64_t real = 0;  // Stored, Encrypted, Decoded: offset in the volumes; Bytes: offset in bytes_
         bool keyed = false;
-        sevenz_aes::Key key{};
+        packer::sevenz::Key key{};
         std::array<unsigned char, 16> iv{};
         std::size_t stream = 0;  // Decoded: index in decoded_
         bool x86 = false;        // Decoded: the branch converter is undone after it
@@ -83,13 +83,13 @@ private:
     std::uint64_t encrypted_reads_ = 0;
     std::vector<unsigned char> scratch_;
     std::vector<unsigned char> out_;
-    std::vector<sevenz_parallel::Stream> decoded_;
+    std::vector<packer::sevenz::Stream> decoded_;
     int workers_ = 1;
     // Started at the first read of decoded data; one stream decodes at a
     // time. The pool goes last: its workers may still hold cancelled jobs.
     std::unique_ptr<pcompress::OrderedPool> pool_;
-    std::unique_ptr<sevenz_parallel::Decoder> decoder_;
-    std::unique_ptr<sevenz_x86::Undo> undo_;  // over decoder_, for an x86 stream
+    std::unique_ptr<packer::sevenz::Decoder> decoder_;
+    std::unique_ptr<packer::sevenz::Undo> undo_;  // over decoder_, for an x86 stream
     std::size_t active_ = 0;  // the stream decoder_ decodes
 };
 
@@ -103,5 +103,5 @@ enum class Outcome {
 Outcome open(const VolumeSet& volumes, const std::string& password, std::unique_ptr<View>* view, std::string* key,
              std::string* detail);
 
-}  // namespace sevenz_view
+}  // namespace sevenz
 }  // namespace packer

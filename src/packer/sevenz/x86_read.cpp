@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace packer::sevenz_x86 {
+namespace packer::sevenz {
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr std::size_t kPull = 1 << 20;
 }  // namespace
 
 void Undo::restart() {
-    converter_ = sevenz::X86Converter();
+    converter_ = packer::sevenz::X86Converter();
     held_.clear();
     at_ = next_ = 0;
     ready_ = 0;
@@ -48,4 +48,4 @@ long long Undo::read(std::uint64_t pos, std::size_t n, const unsigned char** dat
     }
 }
 
-}  // namespace packer::sevenz_x86
+}  // namespace packer::sevenz

@@ -12,7 +12,7 @@
 
 #include "packer/sevenz/bcj.h"
 
-namespace packer::sevenz_x86 {
+namespace packer::sevenz {
 
 // Reads the stream before conversion: up to `n` bytes at `pos`, which
 // `data` points to until the next call; 0 at the end, -1 with `error`.
@@ -32,7 +32,7 @@ private:
     void restart();
 
     Source source_;
-    sevenz::X86Converter converter_;
+    packer::sevenz::X86Converter converter_;
     std::vector<unsigned char> held_;  // from stream position `at_`: converted bytes, then up to 4 waiting
     std::uint64_t at_ = 0;
     std::size_t ready_ = 0;  // how many of held_ are converted
@@ -40,4 +40,4 @@ private:
     bool ended_ = false;
 };
 
-}  // namespace packer::sevenz_x86
+}  // namespace packer::sevenz

@@ -6,7 +6,7 @@
 
 #include "packer/io/volumes.h"
 
-namespace packer {
+namespace packer::tar {
 
 namespace {
 
@@ -140,4 +140,4 @@ bool skippable_frame(const unsigned char* p, std::size_t n) {
     return n >= 4 && (p[0] & 0xF0) == 0x50 && p[1] == 0x2A && p[2] == 0x4D && p[3] == 0x18;
 }
 
-}  // namespace packer
+}  // namespace packer::tar

@@ -11,8 +11,10 @@
 #include <vector>
 
 namespace packer {
-
 class VolumeSet;
+}
+
+namespace packer::tar {
 
 // The compressions a tar may come in.
 enum class Packing { None, Gzip, Bzip2, Xz, Lzma, Zstd, Lz4 };
@@ -97,4 +99,4 @@ std::unique_ptr<Decoder> make_xz_decoder(Source& source, bool legacy_lzma, std::
 std::unique_ptr<Decoder> make_zstd_decoder(Source& source, std::string* error);
 std::unique_ptr<Decoder> make_lz4_decoder(Source& source, std::string* error);
 
-}  // namespace packer
+}  // namespace packer::tar

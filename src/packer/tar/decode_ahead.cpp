@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-namespace packer {
+namespace packer::tar {
 
 namespace {
 
@@ -79,4 +79,4 @@ long long DecodeAhead::next(const unsigned char** data) {
     return piece.n;
 }
 
-}  // namespace packer
+}  // namespace packer::tar

@@ -18,7 +18,7 @@
 
 #include "packer/tar/decode.h"
 
-namespace packer {
+namespace packer::tar {
 
 class DecodeAhead {
 public:
@@ -60,4 +60,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace packer
+}  // namespace packer::tar

@@ -18,7 +18,7 @@
 #include "packer/common/pool.h"
 #include "packer/common/sysinfo.h"
 
-namespace packer {
+namespace packer::tar {
 
 namespace {
 
@@ -295,7 +295,7 @@ private:
             if (b.out_of_memory) return static_cast<int>(fail("zu wenig Speicher"));
             if (b.outcome == Outcome::Short) return static_cast<int>(cut());
             if (b.outcome != Outcome::Ok || b.size > block_limit_) return damaged();
-            combined_ = bzip2enc::combine_crc(combined_, b.crc);
+            combined_ = packer::bzip2::combine_crc(combined_, b.crc);
             pos_ = piece->origin + b.end;
             release();
             current_ = std::move(piece);
@@ -370,4 +370,4 @@ std::unique_ptr<Decoder> make_bzip2_decoder(Source& source, std::string* error) 
     return started<Bzip2Decoder>(source, error);
 }
 
-}  // namespace packer
+}  // namespace packer::tar

@@ -4,7 +4,7 @@
 
 #include "packer/tar/decode.h"
 
-namespace packer {
+namespace packer::tar {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::unique_ptr<Decoder> make_gzip_decoder(Source& source, std::string* error) {
     return started<GzipDecoder>(source, error);
 }
 
-}  // namespace packer
+}  // namespace packer::tar

@@ -7,7 +7,7 @@
 
 #include "packer/tar/decode.h"
 
-namespace packer {
+namespace packer::tar {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::unique_ptr<Decoder> make_lz4_decoder(Source& source, std::string* error) {
     return started<Lz4Decoder>(source, error);
 }
 
-}  // namespace packer
+}  // namespace packer::tar

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "packer/common/lzma_handle.h"
 #include "packer/tar/decode.h"
 #include "packer/common/sysinfo.h"
 
-namespace packer {
+namespace packer::tar {
 
 namespace {
 
@@ -38,11 +39,9 @@ const char* lzma_text(lzma_ret rc) {
 class XzDecoder final : public Decoder {
 public:
     XzDecoder(Source& s, bool legacy) : Decoder(s, legacy ? "lzma" : "xz"), legacy_(legacy) {}
-    ~XzDecoder() override { lzma_end(&z_); }
     bool start() {
-        lzma_end(&z_);
-        z_ = LZMA_STREAM_INIT;
-        if (legacy_) return lzma_alone_decoder(&z_, kMemLimit) == LZMA_OK;
+        z_.reset();
+        if (legacy_) return lzma_alone_decoder(&z_.strm, kMemLimit) == LZMA_OK;
         // Streams of several blocks (ours, and xz -T's) decode on every core;
         // a single block stays on one thread. Checks are verified either way.
         lzma_mt mt{};
@@ -51,7 +50,7 @@ public:
         mt.timeout = 0;
         mt.memlimit_threading = kThreadingMemLimit;
         mt.memlimit_stop = kMemLimit;
-        return lzma_stream_decoder_mt(&z_, &mt) == LZMA_OK;
+        return lzma_stream_decoder_mt(&z_.strm, &mt) == LZMA_OK;
     }
 
     long long read(unsigned char* out, std::size_t cap) override {
@@ -59,13 +58,13 @@ public:
         while (got < cap && !done_) {
             const bool more = src_.fill();
             const std::size_t before = got;
-            z_.next_in = src_.data();
-            z_.avail_in = src_.avail();
-            z_.next_out = out + got;
-            z_.avail_out = cap - got;
-            const lzma_ret rc = lzma_code(&z_, LZMA_RUN);
-            got = cap - z_.avail_out;
-            src_.take(src_.avail() - z_.avail_in);
+            z_.strm.next_in = src_.data();
+            z_.strm.avail_in = src_.avail();
+            z_.strm.next_out = out + got;
+            z_.strm.avail_out = cap - got;
+            const lzma_ret rc = lzma_code(&z_.strm, LZMA_RUN);
+            got = cap - z_.strm.avail_out;
+            src_.take(src_.avail() - z_.strm.avail_in);
             if (rc == LZMA_STREAM_END) {
                 const int next = after_member(legacy_ ? nothing_follows : xz_stream);
                 if (next < 0) return -1;
@@ -80,7 +79,7 @@ public:
     }
 
 private:
-    lzma_stream z_ = LZMA_STREAM_INIT;
+    common::LzmaStream z_;
     bool legacy_;
 };
 
@@ -90,4 +89,4 @@ std::unique_ptr<Decoder> make_xz_decoder(Source& source, bool legacy_lzma, std::
     return started<XzDecoder>(source, error, legacy_lzma);
 }
 
-}  // namespace packer
+}  // namespace packer::tar

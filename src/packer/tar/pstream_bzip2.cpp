@@ -22,7 +22,7 @@ protected:
         const int block = level_;
         pool_.submit(
             // A failed piece comes back empty, which fails the stream.
-            [chunk, piece, block] { bzip2enc::compress_stream(chunk->data(), chunk->size(), block, piece.get()); },
+            [chunk, piece, block] { packer::bzip2::compress_stream(chunk->data(), chunk->size(), block, piece.get()); },
             [this, piece, length = chunk->size()] { put_piece(*piece, length); });
     }
 };

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "packer/common/lzma_handle.h"
 #include "packer/tar/pstream_chunk.h"
 
 namespace pcompress {
@@ -16,7 +17,6 @@ constexpr std::uint32_t kWaitMs = 200;
 class XzStream final : public Stream {
 public:
     XzStream(Sink* sink, const std::atomic<bool>* cancel) : sink_(sink), cancel_(cancel), out_(1 << 20) {}
-    ~XzStream() override { lzma_end(&z_); }
     XzStream(const XzStream&) = delete;
     XzStream& operator=(const XzStream&) = delete;
 
@@ -28,21 +28,21 @@ public:
         mt.preset = static_cast<std::uint32_t>(level);
         mt.check = LZMA_CHECK_CRC64;
         mt.threads = static_cast<std::uint32_t>(threads < 1 ? 1 : threads);
-        return lzma_stream_encoder_mt(&z_, &mt) == LZMA_OK;
+        return lzma_stream_encoder_mt(&z_.strm, &mt) == LZMA_OK;
     }
 
     bool write(const void* data, std::size_t length) override {
-        z_.next_in = static_cast<const std::uint8_t*>(data);
-        z_.avail_in = length;
-        while (ok_ && z_.avail_in > 0) step(LZMA_RUN);
+        z_.strm.next_in = static_cast<const std::uint8_t*>(data);
+        z_.strm.avail_in = length;
+        while (ok_ && z_.strm.avail_in > 0) step(LZMA_RUN);
         return ok_;
     }
 
     bool close() override {
         if (closed_) return false;
         closed_ = true;
-        z_.next_in = nullptr;
-        z_.avail_in = 0;
+        z_.strm.next_in = nullptr;
+        z_.strm.avail_in = 0;
         while (ok_ && step(LZMA_FINISH) != LZMA_STREAM_END) {
         }
         return ok_;
@@ -54,14 +54,14 @@ private:
             ok_ = false;
             return LZMA_OK;
         }
-        z_.next_out = out_.data();
-        z_.avail_out = out_.size();
-        const lzma_ret rc = lzma_code(&z_, action);
+        z_.strm.next_out = out_.data();
+        z_.strm.avail_out = out_.size();
+        const lzma_ret rc = lzma_code(&z_.strm, action);
         if (rc != LZMA_OK && rc != LZMA_STREAM_END) {
             ok_ = false;
             return rc;
         }
-        const std::size_t n = out_.size() - z_.avail_out;
+        const std::size_t n = out_.size() - z_.strm.avail_out;
         if (n > 0 && !sink_->write(out_.data(), n)) ok_ = false;
         // The workers' share of the input, not what the encoder has taken
         // into its queue: that runs blocks ahead of the compression.
@@ -77,7 +77,7 @@ private:
 
     Sink* sink_;
     const std::atomic<bool>* cancel_;
-    lzma_stream z_ = LZMA_STREAM_INIT;
+    packer::common::LzmaStream z_;
     std::vector<std::uint8_t> out_;
     std::uint64_t encoded_ = 0;
     bool ok_ = true;

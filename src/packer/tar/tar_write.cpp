@@ -25,7 +25,7 @@
 #include "packer/io/sink.h"
 #include "packer/common/sysinfo.h"
 
-namespace packer::packing {
+namespace packer::tar {
 
 namespace {
 
@@ -125,7 +125,7 @@ void fail(Result& r, const char* key, std::string detail) {
 
 }  // namespace
 
-bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int level, int threads,
+bool write_tar(const std::vector<io::Item>& items, Sink& sink, Format format, int level, int threads,
                Progress& progress, Result& result) {
     common::ArchiveWrite w(archive_write_new());
     if (!w) {
@@ -192,7 +192,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
 
     bool failed = false;
-    for (const Item& item : items) {
+    for (const io::Item& item : items) {
         if (progress.cancel.load()) break;
         progress.name.set(item.name);
         common::ArchiveEntry entry(archive_entry_new());
@@ -222,7 +222,7 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
         }
         const std::int64_t size = archive_entry_size(entry.get());
         if (archive_entry_filetype(entry.get()) == AE_IFREG && size > 0) {
-            handles::File f(std::fopen(item.src.c_str(), "rb"));
+            packer::common::File f(std::fopen(item.src.c_str(), "rb"));
             if (!f) {
                 // The header is written: without the data the library would
                 // fill the entry with zeros and the archive would look sound.
@@ -304,4 +304,4 @@ bool write_tar(const std::vector<Item>& items, Sink& sink, Format format, int le
     return true;
 }
 
-}  // namespace packer::packing
+}  // namespace packer::tar

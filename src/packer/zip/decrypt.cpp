@@ -100,15 +100,15 @@ SmallData read_small(const VolumeSet& volumes, const DirEntry& entry, const Loca
                 return fail(err::kMethod, name + ": " + unreadable_method(entry));
             const std::size_t salt = 4 * static_cast<std::size_t>(strength + 1);
             if (raw.size() < salt + 2 + kAuthCode) return fail(err::kDamaged, name + ": Daten abgeschnitten");
-            zipw::detail::Aes aes;
+            packer::zip::Aes aes;
             std::memcpy(aes.salt, raw.data(), salt);
-            if (!zipw::detail::derive_keys(aes, password, strength))
+            if (!packer::zip::derive_keys(aes, password, strength))
                 return fail(err::kDamaged, name + ": Schluessel nicht ableitbar");
             if (std::memcmp(aes.verifier, raw.data() + salt, 2) != 0)
                 return fail(err::kPasswordWrong, name + ": Passwort passt nicht");
             body = raw.substr(salt + 2, raw.size() - salt - 2 - kAuthCode);
             unsigned char code[kAuthCode];
-            if (!zipw::detail::decrypt(aes, ubytes(body), body.size()) || !zipw::detail::auth_code(aes, code) ||
+            if (!packer::zip::decrypt(aes, ubytes(body), body.size()) || !packer::zip::auth_code(aes, code) ||
                 CRYPTO_memcmp(code, raw.data() + raw.size() - kAuthCode, kAuthCode) != 0)
                 return fail(bad, name + ": Pruefcode falsch");
             // AE-2 leaves the CRC out; the authentication code covers the data.

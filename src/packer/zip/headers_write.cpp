@@ -3,7 +3,7 @@
 
 #include "packer/zip/write_internal.h"
 
-namespace zipw::detail {
+namespace packer::zip {
 
 namespace {
 
@@ -163,4 +163,4 @@ Bytes end_records(std::uint64_t count, std::uint64_t cd_start, std::uint64_t cd_
     return std::move(b.bytes);
 }
 
-}  // namespace zipw::detail
+}  // namespace packer::zip

@@ -4,7 +4,7 @@
 #include "packer/common/raw_deflate.h"
 #include "packer/zip/write_internal.h"
 
-namespace zipw::detail {
+namespace packer::zip {
 
 void compress_piece(const Bytes& in, const Bytes& dict, int level, bool use_deflate, bool last, bool crc,
                     Piece& out) {
@@ -17,4 +17,4 @@ void compress_piece(const Bytes& in, const Bytes& dict, int level, bool use_defl
     out.ok = pcompress::deflate_piece(in, dict, level, last, out.out);
 }
 
-}  // namespace zipw::detail
+}  // namespace packer::zip

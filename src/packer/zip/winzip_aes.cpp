@@ -16,7 +16,7 @@
 #include <cstring>
 #include <random>
 
-namespace zipw::detail {
+namespace packer::zip {
 
 namespace {
 
@@ -163,7 +163,6 @@ bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::si
 Aes::Aes() = default;
 
 Aes::~Aes() {
-    EVP_CIPHER_CTX_free(cipher);
     EVP_MAC_CTX_free(mac);
     OPENSSL_cleanse(block, sizeof block);
 }
@@ -200,12 +199,12 @@ bool derive_keys(Aes& aes, const std::string& password, int strength) {
 
     const EVP_CIPHER* ecb = strength == 1 ? EVP_aes_128_ecb() : strength == 2 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
     bool ok = false;
-    aes.cipher = EVP_CIPHER_CTX_new();
+    aes.cipher.reset(EVP_CIPHER_CTX_new());
     EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     if (hmac) aes.mac = EVP_MAC_CTX_new(hmac);
     EVP_MAC_free(hmac);
-    if (aes.cipher && aes.mac && EVP_EncryptInit_ex(aes.cipher, ecb, nullptr, derived, nullptr) == 1 &&
-        EVP_CIPHER_CTX_set_padding(aes.cipher, 0) == 1) {
+    if (aes.cipher && aes.mac && EVP_EncryptInit_ex(aes.cipher.get(), ecb, nullptr, derived, nullptr) == 1 &&
+        EVP_CIPHER_CTX_set_padding(aes.cipher.get(), 0) == 1) {
         char digest[] = "SHA1";
         const OSSL_PARAM params[] = {
             OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
@@ -238,7 +237,7 @@ bool apply_stream(Aes& aes, unsigned char* data, std::size_t length) {
             std::memcpy(counters + 16 * i, aes.counter, 16);
         }
         int produced = 0;
-        if (EVP_EncryptUpdate(aes.cipher, stream, &produced, counters, static_cast<int>(blocks * 16)) != 1 ||
+        if (EVP_EncryptUpdate(aes.cipher.get(), stream, &produced, counters, static_cast<int>(blocks * 16)) != 1 ||
             produced != static_cast<int>(blocks * 16))
             return false;
         const std::size_t n = std::min(left, blocks * 16);
@@ -271,4 +270,4 @@ bool auth_code(Aes& aes, unsigned char out[10]) {
     return true;
 }
 
-}  // namespace zipw::detail
+}  // namespace packer::zip

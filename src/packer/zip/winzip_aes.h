@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "packer/common/owners.h"
 #include "packer/zip/write_internal.h"
 
-typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
 typedef struct evp_mac_ctx_st EVP_MAC_CTX;
 
-namespace zipw::detail {
+namespace packer::zip {
 
 struct Aes {
     Aes();
@@ -20,8 +20,8 @@ struct Aes {
     Aes(const Aes&) = delete;
     Aes& operator=(const Aes&) = delete;
 
-    EVP_CIPHER_CTX* cipher = nullptr;  // AES-256-ECB, no padding
-    EVP_MAC_CTX* mac = nullptr;        // HMAC-SHA1
+    common::CipherCtx cipher;   // AES-256-ECB, no padding
+    EVP_MAC_CTX* mac = nullptr;  // HMAC-SHA1
     unsigned char counter[16] = {};
     unsigned char block[16] = {};      // current keystream block
     std::size_t used = 16;             // keystream bytes used (16: exhausted)
@@ -50,4 +50,4 @@ bool decrypt(Aes& aes, unsigned char* data, std::size_t length);
 // The 10-byte authentication code of everything encrypted.
 bool auth_code(Aes& aes, unsigned char out[10]);
 
-}  // namespace zipw::detail
+}  // namespace packer::zip

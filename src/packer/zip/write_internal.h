@@ -12,7 +12,7 @@
 
 class Sink;
 
-namespace zipw::detail {
+namespace packer::zip {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -96,8 +96,8 @@ struct Piece {
 // copy when `deflate` is false.
 void compress_piece(const Bytes& in, const Bytes& dict, int level, bool deflate, bool last, bool crc, Piece& out);
 
-packer::Result write_with_limits(const std::vector<Item>& items, Sink* sink, int level,
+packer::Result write_with_limits(const std::vector<zipw::Item>& items, Sink* sink, int level,
                                  const std::string& password, int threads, packer::Progress* progress,
                                  const Limits& limits);
 
-}  // namespace zipw::detail
+}  // namespace packer::zip

@@ -20,9 +20,7 @@
 #include "packer/zip/winzip_aes.h"
 #include "packer/zip/write_internal.h"
 
-namespace zipw {
-
-namespace detail {
+namespace packer::zip {
 
 namespace {
 
@@ -42,7 +40,7 @@ using Shared = std::shared_ptr<const Bytes>;
 // A read error ends the data and leaves its number in `error`.
 std::shared_ptr<Bytes> read_block(int fd, Bytes& scratch, int& error) {
     if (scratch.size() < kPiece) scratch.resize(kPiece);
-    const std::size_t got = input::read_full(fd, scratch.data(), kPiece, error);
+    const std::size_t got = packer::io::read_full(fd, scratch.data(), kPiece, error);
     return std::make_shared<Bytes>(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(got));
 }
 
@@ -53,8 +51,8 @@ public:
         : sink_(sink), level_(level), password_(password), progress_(progress), limits_(limits),
           pool_(threads) {}
 
-    packer::Result run(const std::vector<Item>& items) {
-        for (const Item& item : items) {
+    packer::Result run(const std::vector<zipw::Item>& items) {
+        for (const zipw::Item& item : items) {
             if (progress_.cancel.load() || !ok_) break;
             add(item);
         }
@@ -80,7 +78,7 @@ private:
     }
     bool put(const Bytes& bytes) { return put(bytes.data(), bytes.size()); }
 
-    void add(const Item& item) {
+    void add(const zipw::Item& item) {
         progress_.name.set(item.name);
         auto e = std::make_shared<Entry>();
         const bool folder = item.kind == 1;
@@ -118,11 +116,11 @@ private:
         }
     }
 
-    void add_file_data(const Item& item, const std::shared_ptr<Entry>& e) {
+    void add_file_data(const zipw::Item& item, const std::shared_ptr<Entry>& e) {
         const bool deflate = e->method == 8;
         bool any = false;
         int error = 0;
-        const handles::Fd fd(input::open_regular(item.src, error));
+        const packer::common::Fd fd(packer::io::open_regular(item.src, error));
         if (error != 0) {
             input_failed(item, error);
             return;
@@ -167,7 +165,7 @@ private:
 
     // An input that was collected but cannot be read now fails the archive:
     // an entry without the file's data would be a silent loss.
-    void input_failed(const Item& item, int error) {
+    void input_failed(const zipw::Item& item, int error) {
         if (ok_) input_unreadable_ = true;
         ok_ = false;
         if (result_.detail.empty()) result_.detail = item.name + ": " + std::strerror(error);
@@ -325,7 +323,7 @@ private:
 
 }  // namespace
 
-packer::Result write_with_limits(const std::vector<Item>& items, Sink* sink, int level,
+packer::Result write_with_limits(const std::vector<zipw::Item>& items, Sink* sink, int level,
                                  const std::string& password, int threads, packer::Progress* progress,
                                  const Limits& limits) {
     packer::Progress local;
@@ -333,11 +331,13 @@ packer::Result write_with_limits(const std::vector<Item>& items, Sink* sink, int
     return writer.run(items);
 }
 
-}  // namespace detail
+}  // namespace packer::zip
+
+namespace zipw {
 
 packer::Result write(const std::vector<Item>& items, Sink* sink, int level, const std::string& password,
                      int threads, packer::Progress* progress) {
-    return detail::write_with_limits(items, sink, level, password, threads, progress, detail::Limits{});
+    return packer::zip::write_with_limits(items, sink, level, password, threads, progress, packer::zip::Limits{});
 }
 
 }  // namespace zipw

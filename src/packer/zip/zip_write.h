@@ -1,6 +1,12 @@
-// Writing ZIP archives: files are deflated in 1 MiB pieces on a worker pool,
-// optionally encrypted with WinZip AES-256, with ZIP64 records where the
-// classic fields are too small.
+// zip/ holds both directions of ZIP in namespace packer::zip (only the
+// writer's entry point keeps the name zipw::write): the writer (this file,
+// with its pieces, headers and WinZip AES) and our own checks of archives
+// the library reads (the directory, the guard, names, decryption). It may
+// include common/ and io/.
+//
+// This file: writing ZIP archives: files are deflated in 1 MiB pieces on a
+// worker pool, optionally encrypted with WinZip AES-256, with ZIP64 records
+// where the classic fields are too small.
 #pragma once
 
 #include <string>
