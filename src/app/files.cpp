@@ -98,6 +98,7 @@ void open_browse(const std::string& path) {
     S->browse.sha256.clear();
     S->browse.loaded = false;
     S->browse.list.pos = 0.f;
+    S->browse.cursor = -1;
     S->password.text.clear();
     focus_password(false);
     S->browse.error.clear();
