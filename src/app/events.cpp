@@ -1,4 +1,5 @@
-// Event handling of the run loop: window events, mouse, keys, text and drops.
+// Event handling of the run loop: window events, mouse, text and drops; the
+// keys go to keys.cpp.
 #include <algorithm>
 #include <cmath>
 
@@ -30,7 +31,7 @@ void on_window_event(const SDL_WindowEvent& e) {
             if (v == &S->main)
                 hide_main();
             else
-                S->quit = true;
+                request_quit();
             break;
         case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
             if (v == &S->pet) apply_pet_size();
@@ -69,11 +70,12 @@ void on_mouse_down(const SDL_MouseButtonEvent& e) {
                 id = 0;
             }
         }
-        if (id != raw(Id::Password)) focus_password(false);
+        // A pressed button takes the focus, without the ring of the keys.
+        if (id > 0) set_focus(id == raw(Id::Scrollbar) ? 0 : id, false);
         if (id > 0) return;
     }
     v->pressed = 0;
-    focus_password(false);
+    set_focus(0, false);
     if (S->menu_open >= 0) {
         S->menu_open = -1;
         return;
@@ -101,62 +103,6 @@ void on_mouse_motion(const SDL_MouseMotionEvent& e) {
     if (S->browse.bar.drag && S->browse.bar.track_h > S->browse.bar.thumb_h) {
         const float f = (v->mouse_y - S->browse.bar.grab - S->browse.bar.track_y) / (S->browse.bar.track_h - S->browse.bar.thumb_h);
         S->browse.list.pos = std::clamp(f, 0.f, 1.f) * S->browse.list.max;
-    }
-}
-
-void on_key(const SDL_KeyboardEvent& e) {
-    const SDL_Keycode k = e.key;
-    const bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
-    // Under an overlay the password field keeps no keys.
-    if (S->password.focus && S->overlay.shown == Overlay::None) {
-        if (k == SDLK_BACKSPACE) {
-            layout::pop_utf8(S->password.text);
-        } else if (enter) {
-            // click refuses a disabled Pack or Extract, as for the mouse.
-            click(raw(S->mode == Mode::Stage ? Id::Pack : Id::ExtractHere));
-        } else if (k == SDLK_ESCAPE) {
-            focus_password(false);
-        }
-        return;
-    }
-    // An overlay's list scrolls on its own; the listing under it stays put.
-    const bool ov = S->overlay.shown != Overlay::None;
-    float& scroll = ov ? S->overlay.list.pos : S->browse.list.pos;
-    const float page = static_cast<float>(std::max(1, (ov ? S->overlay.list.rows_visible : S->browse.list.rows_visible) - 1));
-    switch (k) {
-        case SDLK_PAGEUP:
-            scroll -= page;
-            break;
-        case SDLK_PAGEDOWN:
-            scroll += page;
-            break;
-        case SDLK_HOME:
-            scroll = 0.f;
-            break;
-        case SDLK_END:
-            scroll = ov ? S->overlay.list.max : S->browse.list.max;
-            break;
-        case SDLK_ESCAPE:
-            if (S->menu_open >= 0) {
-                S->menu_open = -1;
-            } else if (S->overlay.shown != Overlay::None) {
-                S->overlay.shown = Overlay::None;
-                S->overlay.ask_path.clear();  // the question is not answered
-            } else if (S->mode == Mode::Busy) {
-                click(raw(Id::Cancel));
-            } else if (S->mode == Mode::Idle) {
-                hide_main();
-            } else {
-                click(raw(Id::Back));
-            }
-            break;
-        default:
-            if (!enter || S->overlay.shown != Overlay::None || S->menu_open >= 0) break;
-            if (S->mode == Mode::Stage)
-                click(raw(Id::Pack));
-            else if (S->mode == Mode::Browse)
-                click(raw(Id::ExtractHere));
-            break;
     }
 }
 
@@ -230,7 +176,7 @@ void handle_event(const SDL_Event& e) {
     }
     switch (e.type) {
         case SDL_EVENT_QUIT:
-            S->quit = true;
+            request_quit();
             break;
         case SDL_EVENT_MOUSE_MOTION:
             on_mouse_motion(e.motion);
@@ -245,7 +191,7 @@ void handle_event(const SDL_Event& e) {
             on_mouse_up(e.button);
             break;
         case SDL_EVENT_KEY_DOWN:
-            on_key(e.key);
+            handle_key(e.key);
             break;
         case SDL_EVENT_TEXT_INPUT:
             if (S->password.focus && S->overlay.shown == Overlay::None && e.text.text && S->password.text.size() <= 255)

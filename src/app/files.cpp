@@ -19,12 +19,14 @@ void set_toast(const std::string& text) {
 }
 
 void focus_password(bool on) {
-    if (S->password.focus == on) return;
+    const bool was = S->password.focus;
     S->password.focus = on;
     if (!S->main.window) return;
+    // Started again even when the flag was already set: hiding the window
+    // stops the text input.
     if (on)
         SDL_StartTextInput(S->main.window);
-    else
+    else if (was)
         SDL_StopTextInput(S->main.window);
 }
 
@@ -96,6 +98,7 @@ void open_browse(const std::string& path) {
     S->browse.sha256.clear();
     S->browse.loaded = false;
     S->browse.list.pos = 0.f;
+    S->browse.cursor = -1;
     S->password.text.clear();
     focus_password(false);
     S->browse.error.clear();

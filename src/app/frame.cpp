@@ -111,6 +111,7 @@ void main_frame(View& v, float dt) {
     draw_overlay();
     draw_menu_dropdown();
     draw_toast(v);
+    draw_focus(v);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What the main window drew where, for the log: texts that left their card
 // (always, once per text), and with HOKI_LAYOUT_LOG the registered buttons
-// in window coordinates whenever they change, so a test driving the window
-// with real mouse events can ask where a button is.
+// in window coordinates and the keyboard focus whenever they change, so a
+// test driving the window with real mouse and key events can ask where a
+// button is and which one has the focus.
 #include <cmath>
 #include <set>
 #include <string>
@@ -29,6 +30,13 @@ void report_layout(const View& v) {
                      num(s.bh));
     }
     if (!env().layout_log) return;
+    // The keyboard focus whenever it moves, so that a test can follow Tab.
+    static std::string last_focus;
+    const std::string focus = "Fokus " + std::to_string(v.focus) + (v.focus_ring ? "" : " (ohne Ring)");
+    if (focus != last_focus) {
+        last_focus = focus;
+        logger::info(focus);
+    }
     static std::string last;
     const float d = v.density > 0.f ? v.density : 1.f;
     std::string line = "Knoepfe " + std::to_string(static_cast<std::int32_t>(S->mode)) + ":";

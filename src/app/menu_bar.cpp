@@ -152,7 +152,7 @@ void draw_menu_dropdown() {
         const Box row{x + 4.f * u, ry, W - 8.f * u, rh};
         if (!disabled) {
             V->buttons.push_back({row.x, row.y, row.w, row.h, menu_item_id(id)});
-            if (V->hover == menu_item_id(id)) gpu::rect(row.x, row.y, row.w, row.h, {0.58f, 0.4f, 1.f, 0.35f});
+            if (V->hover == menu_item_id(id) || V->focus == menu_item_id(id)) gpu::rect(row.x, row.y, row.w, row.h, {0.58f, 0.4f, 1.f, 0.35f});
         }
         if (menu_item_toggle(id) && menu_checked(id)) {
             const float m = u * k;

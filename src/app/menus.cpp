@@ -152,7 +152,7 @@ void menu_action(std::int32_t id) {
             hide_main();
             break;
         case Action::Quit:
-            S->quit = true;
+            request_quit();
             break;
         case Action::Sound:
             S->settings.sound = !S->settings.sound;

@@ -31,6 +31,8 @@ bool menu_item_disabled(std::int32_t id, bool sandboxed);
 // Items drawn with a check mark when menu_checked is true.
 bool menu_item_toggle(std::int32_t id);
 
+// A menu item that exists in this run's menus and may be used here.
+bool menu_item_usable(std::int32_t action);
 void menu_action(std::int32_t id);
 bool menu_checked(std::int32_t id);
 // Switches the UI language ("" = the system language) and saves it.

@@ -294,6 +294,7 @@ void loop() {
         update_cursor(pointer, arrow, pointing);
         prev = counter;
         frame_ms = SDL_GetTicks() - frame_start;
+        quit_if_due();
         if (S->quit) break;
     }
     SDL_DestroyCursor(pointer);

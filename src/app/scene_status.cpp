@@ -167,12 +167,16 @@ void busy_block(const SceneLayout& L, float yt) {
         gpu::rect(left + bw * f, yb, w, 8.f * U, spectrum(0.1f * S->now + 0.6f * f));
     }
     const float px = 15.f * U;
-    const std::string line = busy_line(job.task.kind, p, time_left, job.progress.files.load(), px, L.zw - 60.f * U);
+    // A cancelled job still winding down says so instead of its last percentage.
+    const bool cancelling = job.progress.cancel.load();
+    const std::string line = cancelling ? fit(i18n::T("busy.cancelling"), px, L.zw - 60.f * U, true)
+                                        : busy_line(job.task.kind, p, time_left, job.progress.files.load(), px,
+                                                    L.zw - 60.f * U);
     gpu::text(line, px, true, L.cx, yb + scaled(18.f), scene::kPrimary, 1);
     gpu::text(fit_once(name_slot, job.progress.name.get(), 12.5f * U, L.zw - 220.f * U, false), 12.5f * U, false,
               L.cx, yb + scaled(42.f), scene::kSecondary, 1);
     static const Btn cancel[] = {{"btn.cancel", Id::Cancel, false, 130.f}};
-    buttons(L, cancel, 1);
+    if (!cancelling) buttons(L, cancel, 1);
 }
 
 void done_block(const SceneLayout& L, float yt, float phase) {

@@ -35,6 +35,10 @@ struct View {
     std::vector<Button> buttons;
     std::int32_t hover = 0;
     std::int32_t pressed = 0;
+    // The button with the keyboard focus (0: none), and whether its ring is
+    // shown (after a key moved it; a mouse press hides it).
+    std::int32_t focus = 0;
+    bool focus_ring = false;
     bool visible = false;
     // Main window only.
     std::int32_t req_x = 0;
@@ -154,6 +158,7 @@ struct Browse {
     std::vector<std::string> selection;          // entry names ticked, in order
     std::vector<std::string> extract_selection;  // the selection for a pending "extract to"
     Scroller list;                               // the entry list's scroll
+    std::int32_t cursor = -1;                    // the list's keyboard cursor (entry index, -1: none)
     Scrollbar bar;                               // and its scrollbar
 };
 
@@ -214,6 +219,8 @@ struct State {
     float dt = 0.f;                // seconds since the last frame
     std::mt19937 rng{20261127u};   // the scene's randomness (fixed seed)
     bool quit = false;             // end the loop after this frame
+    bool quit_pending = false;     // quit once the cancelled job has stopped
+    float quit_asked_at = 0.f;     // when that was asked
     std::int32_t gmouse_x = 0;     // the mouse on the desktop
     std::int32_t gmouse_y = 0;
     float geom_at = -1.f;          // when a window last moved (-1: saved)
@@ -265,9 +272,20 @@ SDL_Rect usable_bounds(SDL_DisplayID display, SDL_Rect fallback);
 // Tells the native dialogs which screen rectangle to centre on (anchor.cpp).
 void anchor_dialogs();
 
-// Input (events.cpp).
+// Input (events.cpp, keys.cpp, keys_menu.cpp, focus.cpp).
 void handle_event(const SDL_Event& e);
+void handle_key(const SDL_KeyboardEvent& e);
 void giggle();
+// Moves the keyboard focus of the main window to a button id (0: none);
+// the password field takes the text input with it.
+void set_focus(std::int32_t id, bool ring);
+// After a main-window frame: drops a focus whose button is gone and draws
+// the focus ring.
+void draw_focus(View& v);
+// Quit, or when a job runs: cancel it and quit once it has stopped
+// (quit.cpp); quit_if_due runs once per loop iteration.
+void request_quit();
+void quit_if_due();
 
 // Drawing (frame.cpp).
 void frame(View& v, float dt, bool is_pet);

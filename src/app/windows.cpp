@@ -124,6 +124,7 @@ void hide_main() {
             S->settings.main_open = false;
             save_settings();
         }
+        set_focus(0, false);
         SDL_StopTextInput(m.window);
     }
     View& p = S->pet;

@@ -38,6 +38,8 @@ struct Functions {
     void (*gtk_widget_set_default_direction)(int) = nullptr;
     void (*gtk_widget_set_direction)(void*, int) = nullptr;
     void (*g_object_unref)(void*) = nullptr;
+    // Reads a key event's key (for Escape closing a window).
+    int (*gdk_event_get_keyval)(const void*, unsigned*) = nullptr;
 };
 
 // The resolved functions; valid while load() is true.

@@ -39,6 +39,17 @@ int on_link(void*, const char* uri, void*) {
 
 void on_close(void*, void* window) { G.gtk_widget_destroy(window); }
 
+// GDK's key value of Escape.
+constexpr unsigned kKeyEscape = 0xff1b;
+
+// Escape closes the window, as its Close button does.
+int on_key_press(void* window, const void* event, void*) {
+    unsigned key = 0;
+    if (!G.gdk_event_get_keyval || !G.gdk_event_get_keyval(event, &key) || key != kKeyEscape) return 0;
+    G.gtk_widget_destroy(window);
+    return 1;
+}
+
 void run_closure(void*, void* data) { (*static_cast<std::function<void()>*>(data))(); }
 void free_closure(void* data, void*) { delete static_cast<std::function<void()>*>(data); }
 
@@ -61,6 +72,7 @@ void* new_window(const char* title, void** slot) {
     G.gtk_window_set_position(w, kWinPosCenter);
     G.gtk_window_set_keep_above(w, 1);
     G.gtk_container_set_border_width(w, 18);
+    connect(w, "key-press-event", on_key_press, nullptr);
     track(w, slot);
     return w;
 }

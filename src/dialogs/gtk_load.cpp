@@ -50,6 +50,8 @@ bool load() {
         reinterpret_cast<void (*)(int)>(dlsym(lib, "gtk_widget_set_default_direction"));
     G.gtk_widget_set_direction = reinterpret_cast<void (*)(void*, int)>(dlsym(lib, "gtk_widget_set_direction"));
     G.g_object_unref = reinterpret_cast<void (*)(void*)>(dlsym(lib, "g_object_unref"));
+    G.gdk_event_get_keyval =
+        reinterpret_cast<int (*)(const void*, unsigned*)>(dlsym(lib, "gdk_event_get_keyval"));
     G.g_set_prgname("hoppelkiste");
     // GDK_BACKEND was set at start-up, while this was the only thread.
     if (!G.gtk_init_check(nullptr, nullptr)) {
