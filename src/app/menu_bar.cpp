@@ -85,7 +85,7 @@ void draw_menu_bar() {
         else if (V->hover == id)
             gpu::rect(r.x, r.y, r.w, r.h, white(0.06f));
         if (!title.empty())
-            gpu::text(title, tpx, false, r.x + r.w / 2.f, (B - text_box_h(title, tpx, false)) / 2.f, kText, 1);
+            gpu::text_mid(title, tpx, false, r.x + r.w / 2.f, B / 2.f, kText);
         x += r.w + 2.f * u;
     }
 
@@ -165,7 +165,7 @@ void draw_menu_dropdown() {
         gpu::RGBA c = kText;
         c.a = disabled ? 0.4f : 1.f;
         const std::string text = fit(i18n::T(key), px, W - indent - 10.f * u, false);
-        gpu::text(text, px, false, x + indent, ry + (rh - text_box_h(text, px, false)) / 2.f, c, 0);
+        gpu::text(text, px, false, x + indent, gpu::text_centre_y(text, px, false, ry + rh / 2.f), c, 0);
         ry += rh;
     }
     gpu::pop_box();

@@ -68,6 +68,8 @@ void list(int n, const std::function<Row(int)>& row, float x, float y, float w, 
     S->browse.list.pos = lv.scroll;
     S->browse.list.max = lv.scroll_max;
     S->browse.list.rows_visible = lv.rows_visible;
+    S->card.list_y = y;
+    S->card.list_h = h;
     // A list squeezed below one row shows nothing rather than rows that
     // cover what follows it.
     const int shown = h < row_h() ? 0 : lv.rows_visible;
