@@ -105,8 +105,8 @@ shot_main en-680x520-200-stage-scrolled
 click_id 1 107
 click_id 1 7
 wait_for 'in_log "MD5 "' "big-text: Packen endet nicht"
-ls "$D"/*.tar >/dev/null 2>&1 || fail "big-text: kein Tar geschrieben ($(ls "$D"))"
-rm -f "$D"/*.tar
+[ -f "$D/room/room.tar" ] || fail "big-text: kein Tar geschrieben ($(ls "$D/room" | tail -n3))"
+rm -f "$D/room/room.tar"
 stop_app
 open_list
 [ "$(rows_in)" -ge 3 ] || fail "big-text: Liste zeigt $(rows_in) Zeilen"
@@ -125,8 +125,8 @@ for lang in he ar; do
   click_id 1 102
   click_id 1 7
   wait_for 'in_log "MD5 "' "$CASE: Packen endet nicht"
-  ls "$D"/*.tar.gz >/dev/null 2>&1 || fail "$CASE: Klick auf tar.gz traf nicht ($(ls "$D"))"
-  rm -f "$D"/*.tar.gz
+  [ -f "$D/room/room.tar.gz" ] || fail "$CASE: Klick auf tar.gz traf nicht ($(ls "$D/room" | tail -n3))"
+  rm -f "$D/room/room.tar.gz"
   stop_app
   # The menu opens from the right; its first item is clicked where it is drawn.
   open_list
@@ -168,6 +168,24 @@ for lang in he ar; do
   shot_main "$CASE"
   stop_app
   rm -f "$D"/big.tar.* "$D"/*.part
+done
+# The scene's views at 200 % in the smallest window.
+mkdir -p "$D/small"; echo "Hase" >"$D/small/a.txt"
+for lang in en he; do
+  CASE=$lang-scene
+  settings language=$lang font_pct=200 win_w=680 win_h=520
+  start_app --pack-dialog "$D/small"
+  wait_for 'has_button 1 7' "$CASE: keine Buehne"
+  click_id 1 7
+  wait_for 'in_log "MD5 " && has_button 4 3' "$CASE: kein Ergebnis"
+  sleep 1
+  shot_main "$lang-680x520-200-done"
+  keys Escape
+  wait_for 'buttons 0 >/dev/null' "$CASE: nicht zurueck"
+  sleep 0.8
+  shot_main "$lang-680x520-200-idle"
+  stop_app
+  rm -f "$D"/small.zip
 done
 # Chip labels of other scripts.
 for lang in th hi ar he; do
