@@ -84,8 +84,14 @@ void draw_menu_bar() {
             gpu::rect(r.x, r.y, r.w, r.h, white(0.12f));
         else if (V->hover == id)
             gpu::rect(r.x, r.y, r.w, r.h, white(0.06f));
-        if (!title.empty())
-            gpu::text_mid(title, tpx, false, r.x + r.w / 2.f, B / 2.f, kText);
+        if (!title.empty()) {
+            // Centred on its ink, but a script that reaches far up or down
+            // keeps its whole picture inside the bar.
+            const float th = text_box_h(title, tpx, false);
+            const float ty =
+                std::clamp(gpu::text_centre_y(title, tpx, false, B / 2.f), 1.f, std::max(1.f, B - 1.f - th));
+            gpu::text(title, tpx, false, r.x + r.w / 2.f, ty, kText, 1);
+        }
         x += r.w + 2.f * u;
     }
 
