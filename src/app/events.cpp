@@ -44,7 +44,7 @@ void on_window_event(const SDL_WindowEvent& e) {
 void on_mouse_down(const SDL_MouseButtonEvent& e) {
     View* v = view_of(e.windowID);
     if (!v) return;
-    v->mouse_x = e.x * v->density;
+    v->mouse_x = layout_x(*v, e.x * v->density);
     v->mouse_y = e.y * v->density;
     if (v == &S->pet) {
         if (e.button == SDL_BUTTON_RIGHT) {
@@ -88,17 +88,35 @@ void on_mouse_up(const SDL_MouseButtonEvent& e) {
     if (e.button == SDL_BUTTON_LEFT) S->browse.bar.drag = false;
     View* v = view_of(e.windowID);
     if (v != &S->main || e.button != SDL_BUTTON_LEFT) return;
-    v->mouse_x = e.x * v->density;
+    v->mouse_x = layout_x(*v, e.x * v->density);
     v->mouse_y = e.y * v->density;
     const int id = layout::button_at(v->buttons, v->mouse_x, v->mouse_y);
     if (id > 0 && id == v->pressed) click(id);
     v->pressed = 0;
 }
 
+// The wheel scrolls the overlay's list, else the right card's content when
+// that is taller than the card and the pointer is not over the file list,
+// else the file list.
+void on_wheel(const SDL_MouseWheelEvent& e) {
+    if (S->overlay.shown != Overlay::None) {
+        S->overlay.list.pos -= 3.f * e.y;
+        return;
+    }
+    CardScroll& c = S->card;
+    const float my = S->main.mouse_y;
+    const bool over_list = my >= c.list_y && my < c.list_y + c.list_h;
+    if (c.max > 0.f && !over_list && (S->mode == Mode::Stage || S->mode == Mode::Browse)) {
+        c.pos = std::clamp(c.pos - 40.f * S->main.ui * e.y, 0.f, c.max);
+        return;
+    }
+    S->browse.list.pos -= 3.f * e.y;
+}
+
 void on_mouse_motion(const SDL_MouseMotionEvent& e) {
     View* v = view_of(e.windowID);
     if (!v) return;
-    v->mouse_x = e.x * v->density;
+    v->mouse_x = layout_x(*v, e.x * v->density);
     v->mouse_y = e.y * v->density;
     if (S->browse.bar.drag && S->browse.bar.track_h > S->browse.bar.thumb_h) {
         const float f = (v->mouse_y - S->browse.bar.grab - S->browse.bar.track_y) / (S->browse.bar.track_h - S->browse.bar.thumb_h);
@@ -119,7 +137,7 @@ void on_drop(const SDL_DropEvent& e) {
             S->drop.over = true;
             S->drop.view = v;
             if (e.type == SDL_EVENT_DROP_POSITION) {
-                S->drop.x = e.x * v->density;
+                S->drop.x = layout_x(*v, e.x * v->density);
                 S->drop.y = e.y * v->density;
             }
             break;
@@ -182,7 +200,7 @@ void handle_event(const SDL_Event& e) {
             on_mouse_motion(e.motion);
             break;
         case SDL_EVENT_MOUSE_WHEEL:
-            (S->overlay.shown != Overlay::None ? S->overlay.list.pos : S->browse.list.pos) -= 3.f * e.wheel.y;
+            on_wheel(e.wheel);
             break;
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
             on_mouse_down(e.button);

@@ -20,7 +20,7 @@ bunny::Input base_bunny(float x, float y, float size) {
         int wx = 0, wy = 0;
         if (V && V->window) SDL_GetWindowPosition(V->window, &wx, &wy);
         const float d = V ? V->density : 1.f;
-        in.look_x = static_cast<float>(S->gmouse_x - wx) * d;
+        in.look_x = V ? layout_x(*V, static_cast<float>(S->gmouse_x - wx) * d) : static_cast<float>(S->gmouse_x - wx);
         in.look_y = static_cast<float>(S->gmouse_y - wy) * d;
     }
     in.pose = bunny::kIdle;

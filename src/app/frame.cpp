@@ -10,6 +10,7 @@
 #include "app/state.h"
 #include "app/widgets.h"
 #include "app/x11.h"
+#include "i18n/i18n.h"
 
 namespace app {
 
@@ -86,13 +87,14 @@ void draw_toast(View& v) {
     const float x = static_cast<float>(v.out_w / 2) - (tw + H) / 2.f;
     const float y = static_cast<float>(v.out_h) - 70.f * v.ui;
     gpu::rect(x, y, tw + H, H, {0.2f, 0.88f, 0.82f, 0.95f * a});
-    const float th = static_cast<float>(gpu::text_h(px));
-    gpu::text(S->toast, px, true, x + (tw + H) / 2.f, y + (H - th) / 2.f, {0.04f, 0.05f, 0.1f, a}, 1);
+    gpu::text_mid(S->toast, px, true, x + (tw + H) / 2.f, y + H / 2.f, {0.04f, 0.05f, 0.1f, a});
 }
 
 void main_frame(View& v, float dt) {
     const float ow = static_cast<float>(v.out_w), oh = static_cast<float>(v.out_h);
-    v.ui = std::min(oh / 820.f, ow / 1280.f);
+    v.ui = layout::main_ui(ow, oh, v.density);
+    // Right-to-left languages get the whole window mirrored.
+    gpu::set_mirror(i18n::rtl() ? ow : 0.f);
     // The landscape covers the whole window; night blue only when it
     // could not be drawn.
     if (!draw_backdrop(v, S->mode != Mode::Stage && S->mode != Mode::Browse)) {
@@ -117,6 +119,10 @@ void main_frame(View& v, float dt) {
 }  // namespace
 
 bool asleep() { return S->now - S->last_input_at > env().sleep_after; }
+
+float layout_x(const View& v, float x) {
+    return v.ctx && v.ctx->mirror > 0.f && x >= 0.f ? v.ctx->mirror - x : x;
+}
 
 void frame(View& v, float dt, bool is_pet) {
     if (!v.window || !v.visible) return;

@@ -61,6 +61,12 @@ Rect main_rect(int saved_x, int saved_y, int saved_w, int saved_h, const Rect& u
     return r;
 }
 
+float main_ui(float out_w, float out_h, float density) {
+    const float d = density > 0.f ? density : 1.f;
+    const float fit = std::min(out_h / d / 820.f, out_w / d / 1280.f);
+    return d * std::clamp(fit, 0.6f, 0.85f);
+}
+
 bool frame_offset_ok(int dx, int dy) { return dx >= 0 && dx <= 63 && dy >= 0 && dy <= 95; }
 
 int button_at(const std::vector<Button>& buttons, float px, float py) {

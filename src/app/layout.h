@@ -39,6 +39,15 @@ Rect pet_resized(int x, int y, float old_s, float new_s);
 Rect main_rect(int saved_x, int saved_y, int saved_w, int saved_h, const Rect& usable,
                const std::vector<Rect>& displays, bool displays_ok);
 
+// The main window's layout unit for a render output of out_w x out_h pixels
+// at `density` render pixels per window coordinate. It follows the window's
+// size only between a floor (small windows stay legible) and a ceiling
+// (a bigger window shows more rows and longer names instead of zooming).
+float main_ui(float out_w, float out_h, float density);
+// The main window's smallest size: a half-screen tile of a 1366 x 768 screen.
+inline constexpr int kMainMinW = 680;
+inline constexpr int kMainMinH = 520;
+
 // True when a measured window-manager frame offset is plausible.
 bool frame_offset_ok(int dx, int dy);
 

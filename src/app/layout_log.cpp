@@ -44,7 +44,9 @@ void report_layout(const View& v) {
         line += ' ';
         line += std::to_string(b.id);
         line += '@';
-        line += num(b.x / d) + ',' + num(b.y / d) + ',' + num(b.w / d) + ',' + num(b.h / d);
+        // Window coordinates: a mirrored window has its buttons reflected.
+        const float x = v.ctx && v.ctx->mirror > 0.f ? v.ctx->mirror - b.x - b.w : b.x;
+        line += num(x / d) + ',' + num(b.y / d) + ',' + num(b.w / d) + ',' + num(b.h / d);
     }
     if (line == last) return;
     last = line;

@@ -84,8 +84,14 @@ void draw_menu_bar() {
             gpu::rect(r.x, r.y, r.w, r.h, white(0.12f));
         else if (V->hover == id)
             gpu::rect(r.x, r.y, r.w, r.h, white(0.06f));
-        if (!title.empty())
-            gpu::text(title, tpx, false, r.x + r.w / 2.f, (B - text_box_h(title, tpx, false)) / 2.f, kText, 1);
+        if (!title.empty()) {
+            // Centred on its ink, but a script that reaches far up or down
+            // keeps its whole picture inside the bar.
+            const float th = text_box_h(title, tpx, false);
+            const float ty =
+                std::clamp(gpu::text_centre_y(title, tpx, false, B / 2.f), 1.f, std::max(1.f, B - 1.f - th));
+            gpu::text(title, tpx, false, r.x + r.w / 2.f, ty, kText, 1);
+        }
         x += r.w + 2.f * u;
     }
 
@@ -165,7 +171,7 @@ void draw_menu_dropdown() {
         gpu::RGBA c = kText;
         c.a = disabled ? 0.4f : 1.f;
         const std::string text = fit(i18n::T(key), px, W - indent - 10.f * u, false);
-        gpu::text(text, px, false, x + indent, ry + (rh - text_box_h(text, px, false)) / 2.f, c, 0);
+        gpu::text(text, px, false, x + indent, gpu::text_centre_y(text, px, false, ry + rh / 2.f), c, 0);
         ry += rh;
     }
     gpu::pop_box();

@@ -78,6 +78,9 @@ void footer(const Box& card, const std::vector<FooterButton>& buttons) {
 }  // namespace side
 
 void draw_side(bool browse) {
+    // Until a view says otherwise, nothing scrolls and the wheel goes to the list.
+    S->card.max = 0.f;
+    S->card.list_y = S->card.list_h = 0.f;
     const panel::Cards cards = panel::side_cards(static_cast<float>(V->out_w), static_cast<float>(V->out_h), V->ui,
                                                  gpu::text_scale());
     const Box& l = cards.left;

@@ -27,6 +27,22 @@ struct FooterButton {
 
 // The content area of a right card (insets 20u, the footer reserved).
 Content content_of(const Box& card);
+
+// A right card whose content is taller than the card (a big text in a small
+// window) scrolls: between begin_scroll and end_scroll the content is drawn
+// `need` high, moved up by the panel scroll offset and clipped to the card
+// above the footer; only the visible parts of its buttons stay clickable,
+// and a thin bar at the card's edge shows where the view is. When the
+// content fits, both do nothing and the offset returns to 0.
+struct Scroll {
+    bool on = false;
+    float shift = 0.f;        // how far the content is moved up
+    float bottom = 0.f;       // where the content's bottom lands
+    std::size_t first_button = 0;
+    float top = 0.f, end = 0.f;  // the visible band
+};
+Scroll begin_scroll(const Box& card, const Content& c, float need);
+void end_scroll(const Scroll& s, const Box& card);
 // Footer buttons from the content's right edge towards the left.
 void footer(const Box& card, const std::vector<FooterButton>& buttons);
 // n rows (row(k) builds row k) in the list rectangle, with the scrollbar.

@@ -1,6 +1,9 @@
 // The file list of the side panel: striped rows with check boxes, icons,
 // fitted names and sizes, and the scrollbar whose geometry the run loop
 // uses for dragging and paging.
+#include <algorithm>
+#include <cmath>
+
 #include "app/panel.h"
 #include "app/side_internal.h"
 #include "app/state.h"
@@ -20,9 +23,13 @@ void check_box(float bx, float by, bool selected) {
         gpu::polyline(tick, 3, 1.6f * u, {0.06f, 0.08f, 0.14f, 1.f});
         return;
     }
+    // On whole pixels and at least one wide: a thinner edge between two
+    // pixel rows would vanish in some rows of a small window.
+    bx = std::round(bx);
+    by = std::round(by);
     gpu::rect(bx, by, s, s, {1.f, 1.f, 1.f, 0.08f});
     const gpu::RGBA edge{0.93f, 0.94f, 0.98f, 0.45f};
-    const float t = 1.2f * u;
+    const float t = std::max(1.f, std::round(1.2f * u));
     gpu::rect(bx, by, s, t, edge);
     gpu::rect(bx, by + s - t, s, t, edge);
     gpu::rect(bx, by, t, s, edge);
@@ -68,6 +75,8 @@ void list(int n, const std::function<Row(int)>& row, float x, float y, float w, 
     S->browse.list.pos = lv.scroll;
     S->browse.list.max = lv.scroll_max;
     S->browse.list.rows_visible = lv.rows_visible;
+    S->card.list_y = y;
+    S->card.list_h = h;
     // A list squeezed below one row shows nothing rather than rows that
     // cover what follows it.
     const int shown = h < row_h() ? 0 : lv.rows_visible;

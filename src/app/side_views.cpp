@@ -32,21 +32,29 @@ float title(const std::string& text, const Content& c) {
     return c.y + scaled(32.f);
 }
 
+// The smallest list worth showing: up to three rows (one when empty).
+float min_list_h(int n) { return static_cast<float>(std::clamp(n, 1, 3)) * row_h(); }
+
 }  // namespace
 
 void stage_view(const Box& card) {
     const float u = V->ui;
     const Content c = content_of(card);
-    float y = title(i18n::T("stage.title"), c);
-
     const std::vector<std::string> formats = format_labels(), strengths = strength_labels(), splits = split_labels();
     const float line_h = scaled(16.f);
     const float options = chip_block_h(formats, 56.f * u, c.w) + chip_block_h(strengths, 84.f * u, c.w) +
                           chip_block_h(splits, 84.f * u, c.w) + 30.f * u + scaled(38.f) + 12.f * u + line_h + 8.f * u;
-    const float opt_top = c.bottom - 8.f * u - options;
+    const int n = static_cast<int>(S->staged.size());
+    // Title, count lines, a few rows of the list, the options: when that is
+    // more than the card holds, the card scrolls rather than lose the list.
+    const float need = scaled(32.f) + scaled(44.f) + min_list_h(n) + 10.f * u + 8.f * u + options;
+    const Scroll sc = begin_scroll(card, c, need);
+    Content moved = c;
+    moved.y -= sc.shift;
+    float y = title(i18n::T("stage.title"), moved);
+    const float opt_top = sc.bottom - 8.f * u - options;
     const float list_bottom = opt_top - 10.f * u;
 
-    const int n = static_cast<int>(S->staged.size());
     if (list_bottom - y >= scaled(44.f) + scaled(28.f)) {
         const float px = 13.5f * u;
         const std::string count =
@@ -78,10 +86,14 @@ void stage_view(const Box& card) {
     password_field({c.x, y, std::min(360.f * u, c.w), scaled(38.f)}, packer::supports_password(format));
     y += scaled(38.f) + 12.f * u;
     if (!S->staged.empty()) {
-        std::string out = "→ " + paths::display(packer::suggest_output(S->staged, format));
-        if (S->settings.split > 0) out += ".001 …";
+        std::string name = paths::display(packer::suggest_output(S->staged, format));
+        if (S->settings.split > 0) name += ".001 …";
+        // Right to left the arrow points the reading way and the path keeps
+        // its own order (RIGHT-TO-LEFT MARK first: the line is right to left).
+        const std::string out = i18n::rtl() ? "\xE2\x80\x8F← " + i18n::isolate(name) : "→ " + name;
         gpu::text(fit(out, 12.5f * u, c.w, false), 12.5f * u, false, c.x, y, kMuted, 0);
     }
+    end_scroll(sc, card);
     footer(card, {{"btn.pack", Id::Pack, true}, {"btn.save_as", Id::SaveAs, false}, {"btn.close", Id::Close, false}});
 }
 
@@ -90,10 +102,27 @@ void browse_view(const Box& card) {
     const float px = 13.5f * u;
     const Content c = content_of(card);
     const bool split_set = S->browse.parts.size() > 1;
-    float y = title(base_name(S->browse.path) + (split_set ? " …" : ""), c);
-
     const packer::Listing& L = S->browse.listing;
     const bool ok = S->browse.loaded && L.ok;
+    const std::int64_t listed = static_cast<std::int64_t>(L.entries.size());
+    const std::int64_t more = static_cast<std::int64_t>(L.files) + L.folders - listed;
+    const bool truncated = ok && L.truncated && more > 0;
+    const bool pw = button_enabled(8);
+    const bool sel = !S->browse.selection.empty();
+    const float line = scaled(22.f);
+    // Everything but the list, plus a few of its rows: when that is more
+    // than the card holds, the card scrolls rather than lose the list.
+    const bool md5_line = !S->browse.md5.empty() || S->work.hasher;
+    float need = scaled(32.f) + scaled(26.f) + (md5_line ? scaled(26.f) : 0.f) + 10.f * u + 6.f * u;
+    if (pw) need += scaled(38.f) + 10.f * u;
+    if (sel) need += line;
+    if (truncated) need += line;
+    if (ok) need += min_list_h(static_cast<int>(listed));
+    const Scroll sc = begin_scroll(card, c, need);
+    Content moved = c;
+    moved.y -= sc.shift;
+    float y = title(base_name(S->browse.path) + (split_set ? " …" : ""), moved);
+
     std::string summary;
     gpu::RGBA colour = kMuted;
     if (!S->browse.loaded) {
@@ -102,8 +131,10 @@ void browse_view(const Box& card) {
         summary = i18n::T(S->browse.error.empty() ? "err.damaged" : S->browse.error.c_str());
         colour = kRed;
     } else {
-        summary = L.format_label + "  ·  " + i18n::fmt("browse.count", std::to_string(L.files)) + "  ·  " +
-                  i18n::bytes(L.total_bytes);
+        // The values are isolated, so that in a right-to-left language the
+        // line reads right to left with "ZIP" and "1.4 MB" kept intact.
+        summary = i18n::isolate(L.format_label) + "  ·  " + i18n::fmt("browse.count", std::to_string(L.files)) +
+                  "  ·  " + i18n::isolate(i18n::bytes(L.total_bytes));
         if (split_set) summary += "  ·  " + i18n::fmt("parts.n", std::to_string(S->browse.parts.size()));
         if (L.encrypted) summary += "  ·  " + std::string(i18n::T("browse.encrypted"));
     }
@@ -112,20 +143,14 @@ void browse_view(const Box& card) {
     hash_line(c.x, y, c.w, "MD5", S->browse.md5, raw(Id::CopyMd5));
     // The line keeps its place from the moment the hasher starts until its
     // result is taken, so the list never moves under the pointer.
-    if (!S->browse.md5.empty() || S->work.hasher) y += scaled(26.f);
+    if (md5_line) y += scaled(26.f);
 
     // What stands below the list, bottom up from the footer.
-    const float line = scaled(22.f);
-    float below = c.bottom - 10.f * u;
-    const bool pw = button_enabled(8);
+    float below = sc.bottom - 10.f * u;
     const float pw_y = below - scaled(38.f);
     if (pw) below = pw_y - 10.f * u;
-    const bool sel = !S->browse.selection.empty();
     const float sel_y = below - line;
     if (sel) below = sel_y;
-    const std::int64_t listed = static_cast<std::int64_t>(L.entries.size());
-    const std::int64_t more = static_cast<std::int64_t>(L.files) + L.folders - listed;
-    const bool truncated = ok && L.truncated && more > 0;
     const float more_y = below - line;
     if (truncated) below = more_y;
 
@@ -158,6 +183,7 @@ void browse_view(const Box& card) {
         gpu::text(text, px, false, c.x, sel_y, V->hover == raw(Id::ClearSelection) ? kText : kTeal, 0);
     }
     if (pw) password_field({c.x, pw_y, std::min(360.f * u, c.w), scaled(38.f)}, true);
+    end_scroll(sc, card);
 
     std::vector<FooterButton> buttons = {{"btn.extract_here", Id::ExtractHere, true},
                                          {"btn.extract_to", Id::ExtractTo, false}};

@@ -101,6 +101,16 @@ struct Scrollbar {
     float grab = 0.f;     // where in the thumb it was taken
 };
 
+// The right card's content when it is taller than the card (a big text in a
+// small window): it scrolls by pixels, and the file list inside it by rows
+// on its own.
+struct CardScroll {
+    float pos = 0.f;     // how far the content is moved up (pixels), 0..max
+    float max = 0.f;     // the largest pos (0: the content fits)
+    float list_y = 0.f;  // the file list's band as last drawn: the wheel over
+    float list_h = 0.f;  // it scrolls the list, elsewhere the card
+};
+
 // Files dragged over a window, and the paths dropped so far.
 struct Drop {
     bool over = false;               // a drag is over one of our windows
@@ -236,6 +246,7 @@ struct State {
     float toast_at = -10.f;        // when it was set
     Overlays overlay;
     Drop drop;
+    CardScroll card;               // the right card's own scroll (Stage, Browse)
 
     // --- Work on archives ---
     std::vector<std::string> staged;  // files gathered for packing (Stage mode)
@@ -297,6 +308,9 @@ void report_layout(const View& v);
 void note_frame_cost(bool pet, double ms);
 void report_frame_costs();
 bool asleep();
+// A window x in render pixels as the layout sees it: reflected in a mirrored
+// (right-to-left) main window, unchanged otherwise (frame.cpp).
+float layout_x(const View& v, float x);
 
 // Tasks and jobs (files.cpp, jobs.cpp, hasher.cpp, dialogs_slot.cpp, click.cpp).
 void handle_files(std::vector<std::string> paths);

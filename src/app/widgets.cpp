@@ -102,8 +102,9 @@ void pill(const Box& r, const std::string& text, bool selected, std::int32_t id,
     // Long translations at large text sizes are shortened rather than
     // spilling over the pill's ends.
     const std::string shown = fit(text, size, r.w - 16.f * unit(), selected);
-    const float th = static_cast<float>(gpu::text_h(size));
-    gpu::text(shown, size, selected, r.x + r.w / 2.f, r.y + (r.h - th) / 2.f, c, 1);
+    // Centred on its ink, not on Latin line metrics: Arabic, Thai or
+    // Devanagari labels sit in the middle too.
+    gpu::text_mid(shown, size, selected, r.x + r.w / 2.f, r.y + r.h / 2.f, c);
 }
 
 float button_w(const std::string& text, float size, float min_w) {
@@ -179,8 +180,8 @@ void password_field(const Box& r, bool enabled) {
     if (S->password.text.empty()) {
         const char* k = !enabled ? "label.password_zip" : err ? "err.password_wrong" : "label.password";
         const float px = 13.5f * u;
-        const float th = static_cast<float>(gpu::text_h(px));
-        gpu::text(fit(i18n::T(k), px, r.w - 20.f * u, false), px, false, r.x + 14.f * u, r.y + (r.h - th) / 2.f,
+        const std::string shown = fit(i18n::T(k), px, r.w - 20.f * u, false);
+        gpu::text(shown, px, false, r.x + 14.f * u, gpu::text_centre_y(shown, px, false, r.y + r.h / 2.f),
                   err && enabled ? kRed : kMuted, 0);
     } else {
         for (std::size_t i = 0; i < dots; ++i)

@@ -51,7 +51,7 @@ bool create_main() {
         return false;
     }
     SDL_SetWindowPosition(m.window, r.x, r.y);
-    SDL_SetWindowMinimumSize(m.window, 900, 640);
+    SDL_SetWindowMinimumSize(m.window, layout::kMainMinW, layout::kMainMinH);
     if (!make_renderer(m)) {
         // Nothing half-made stays behind: the next show_main starts afresh.
         SDL_DestroyWindow(m.window);

@@ -26,6 +26,13 @@ struct RGBA {
     float a = 0.f;
 };
 
+// The inked part of a text's picture, relative to its top-left corner, with
+// the baseline; all zero for an empty or unrenderable text.
+struct Ink {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    int baseline = 0;
+};
+
 // One cached texture. The textures hold premultiplied ARGB8888 pixels.
 struct Entry {
     SDL_Texture* tex = nullptr;  // owned by the cache
@@ -33,6 +40,7 @@ struct Entry {
     int32_t h = 0;
     int32_t baseline = 0;        // text: pixels from the top to the baseline; shapes: 0
     uint64_t last_used = 0;      // frame of the last lookup or insertion
+    Ink ink;                     // text: the inked box; shapes: empty
 };
 
 // A text drawn outside the box it belongs to (see push_box).
@@ -50,6 +58,7 @@ struct Ctx {
     std::unordered_map<std::string, Entry> cache;
     std::vector<std::array<float, 4>> boxes;  // pushed boxes, innermost last
     std::vector<Stray> strays;                // of the current frame
+    float mirror = 0.f;                       // > 0: x is drawn at mirror - x (see set_mirror)
 };
 
 // Paints one picture on a fresh, transparent ARGB32 image surface of w x h.
@@ -74,6 +83,21 @@ void push_box(float x, float y, float w, float h);
 void pop_box();
 const std::vector<Stray>& strays();
 
+// Right-to-left layouts. While the current context has a mirror width W > 0,
+// everything is drawn reflected about the vertical line x = W / 2: an x of
+// the caller lands at W - x, pictures and strokes are flipped, and texts
+// keep their reading direction but swap their anchor (left-aligned text ends
+// at W - x). Callers lay out left to right as usual. 0 switches it off.
+void set_mirror(float width);
+float mirror();
+// Where a caller's x lands on screen, and back (the same reflection).
+float mirror_x(float x);
+
+// Drawing is limited to the rectangle (mirrored like everything else) until
+// unclip. Not nested.
+void clip(float x, float y, float w, float h);
+void unclip();
+
 // Global text scale (all contexts), clamped to [0.5, 3].
 void set_text_scale(float s);
 float text_scale();
@@ -84,6 +108,15 @@ int text_w(const std::string& s, float px, bool bold);
 // Height of the drawn picture of s: above text_h when a script's glyphs
 // reach higher or lower than the first font's line.
 int text_box_h(const std::string& s, float px, bool bold);
+Ink text_ink(const std::string& s, float px, bool bold);
+// The y at which to draw s so that it looks vertically centred on cy: the
+// middle of its ink, with what hangs below the baseline counted half (so
+// Latin labels with and without descenders sit alike, and scripts whose
+// marks reach far above or below stay clear of the edges).
+float text_centre_y(const std::string& s, float px, bool bold, float cy);
+// Draws s with its ink centred on (cx, cy): horizontally on the inked width,
+// vertically as text_centre_y. For labels in chips, buttons and badges.
+void text_mid(const std::string& s, float px, bool bold, float cx, float cy, RGBA c);
 // align 0: x is the left edge, 1: the centre, 2: the right edge.
 void text(const std::string& s, float px, bool bold, float x, float y, RGBA c, int align);
 

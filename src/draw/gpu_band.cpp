@@ -31,9 +31,13 @@ void band(const std::vector<SDL_FPoint>& pts, const std::vector<RGBA>& cols, flo
             ny /= len;
         }
         const RGBA k = col(cols[i]);
+        // Reflected after the normals are taken: the strip is the mirror
+        // image of the one it would have been.
+        const float px = C->mirror > 0.f ? C->mirror - pts[i].x : pts[i].x;
+        const float sx = C->mirror > 0.f ? -1.f : 1.f;
         const SDL_FColor fc{k.r, k.g, k.b, k.a};
-        v[2 * i] = SDL_Vertex{{pts[i].x + nx * hw, pts[i].y + ny * hw}, fc, {0.f, 0.f}};
-        v[2 * i + 1] = SDL_Vertex{{pts[i].x - nx * hw, pts[i].y - ny * hw}, fc, {0.f, 0.f}};
+        v[2 * i] = SDL_Vertex{{px + sx * nx * hw, pts[i].y + ny * hw}, fc, {0.f, 0.f}};
+        v[2 * i + 1] = SDL_Vertex{{px - sx * nx * hw, pts[i].y - ny * hw}, fc, {0.f, 0.f}};
     }
 
     std::vector<int> idx;

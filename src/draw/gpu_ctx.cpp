@@ -1,5 +1,7 @@
 // Drawing contexts: one per renderer, the current one, frames.
 
+#include <cmath>
+
 #include <cairo.h>
 
 #include "draw/gpu_internal.h"
@@ -84,7 +86,25 @@ void begin_frame() {
     C->strays.clear();
 }
 
-void push_box(float x, float y, float w, float h) { C->boxes.push_back({x, y, w, h}); }
+void push_box(float x, float y, float w, float h) { C->boxes.push_back({detail::mx(x, w), y, w, h}); }
+
+void set_mirror(float width) {
+    if (C) C->mirror = width > 0.f ? width : 0.f;
+}
+
+float mirror() { return C ? C->mirror : 0.f; }
+
+void clip(float x, float y, float w, float h) {
+    const float left = detail::mx(x, w);
+    const SDL_Rect r{static_cast<int>(std::floor(left)), static_cast<int>(std::floor(y)),
+                     static_cast<int>(std::ceil(left + w) - std::floor(left)),
+                     static_cast<int>(std::ceil(y + h) - std::floor(y))};
+    SDL_SetRenderClipRect(C->renderer, &r);
+}
+
+void unclip() { SDL_SetRenderClipRect(C->renderer, nullptr); }
+
+float mirror_x(float x) { return detail::mx(x, 0.f); }
 
 void pop_box() {
     if (!C->boxes.empty()) C->boxes.pop_back();

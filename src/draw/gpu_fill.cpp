@@ -9,11 +9,12 @@ using detail::C;
 void rect(float x, float y, float w, float h, RGBA c) {
     const RGBA k = detail::col(c);
     SDL_SetRenderDrawColorFloat(C->renderer, k.r, k.g, k.b, k.a);
-    const SDL_FRect r{x, y, w, h};
+    const SDL_FRect r{detail::mx(x, w), y, w, h};
     SDL_RenderFillRect(C->renderer, &r);
 }
 
 void vgrad(float x, float y, float w, float h, RGBA top, RGBA bottom) {
+    x = detail::mx(x, w);
     const RGBA t = detail::col(top);
     const RGBA b = detail::col(bottom);
     const SDL_FColor ct{t.r, t.g, t.b, t.a};

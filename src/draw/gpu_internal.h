@@ -19,6 +19,10 @@ extern SDL_BlendMode g_premul;
 constexpr std::size_t kCacheMax = 400;
 constexpr std::size_t kCacheKeep = 300;
 
+// x of a span [x, x + w) as drawn: reflected when the context mirrors.
+inline float mx(float x, float w) { return C && C->mirror > 0.f ? C->mirror - x - w : x; }
+inline bool mirrored() { return C && C->mirror > 0.f; }
+
 // Each component clamped to [0, 1].
 RGBA col(RGBA c);
 // 0..1 to a byte: truncate(v * 255 + 0.5), saturating.
@@ -44,6 +48,8 @@ std::string text_key(const std::string& s, float px_eff, bool bold);
 std::string shape_key(const std::string& key, int w, int h);
 // Cached texture of a text line (created on a miss), or null.
 const Entry* text_entry(const std::string& s, float px, bool bold);
+// The inked box of a coverage bitmap w x h (rows top to bottom).
+Ink ink_of(const uint8_t* alpha, int w, int h, int baseline);
 
 // A constant-width triangle strip along the points, one colour per point.
 // mask (one flag per point, may be null) keeps only segments with both ends set.

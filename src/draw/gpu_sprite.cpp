@@ -9,7 +9,7 @@ using detail::C;
 void dot(float cx, float cy, float r, RGBA c) {
     if (!C->dot || !(r > 0.f) || !(c.a > 0.003f)) return;
     detail::set_mod(C->dot, c);
-    const SDL_FRect dst{cx - r, cy - r, 2.f * r, 2.f * r};
+    const SDL_FRect dst{detail::mx(cx - r, 2.f * r), cy - r, 2.f * r, 2.f * r};
     SDL_RenderTexture(C->renderer, C->dot, nullptr, &dst);
 }
 
@@ -19,8 +19,11 @@ void shape(const std::string& key, int w, int h, const Painter& paint,
     const Entry* e = shape_entry(key, w, h, paint);
     if (!e) return;
     detail::set_mod(e->tex, {1.f, 1.f, 1.f, alpha});
-    const SDL_FRect dst{x, y, static_cast<float>(w), static_cast<float>(h)};
-    if (angle == 0.f) {
+    const SDL_FRect dst{detail::mx(x, static_cast<float>(w)), y, static_cast<float>(w), static_cast<float>(h)};
+    if (detail::mirrored()) {
+        const SDL_FPoint centre{w * 0.5f, h * 0.5f};
+        SDL_RenderTextureRotated(C->renderer, e->tex, nullptr, &dst, -angle, &centre, SDL_FLIP_HORIZONTAL);
+    } else if (angle == 0.f) {
         SDL_RenderTexture(C->renderer, e->tex, nullptr, &dst);
     } else {
         const SDL_FPoint centre{w * 0.5f, h * 0.5f};
@@ -34,9 +37,17 @@ void sprite(const std::string& key, int w, int h, const Painter& paint,
     const Entry* e = shape_entry(key, w, h, paint);
     if (!e) return;
     detail::set_mod(e->tex, {1.f, 1.f, 1.f, alpha});
+    const bool flip = detail::mirrored();
+    if (flip) {
+        // The reflection of the sprite: anchor and angle reflected too.
+        x = C->mirror - x;
+        ax = 1.f - ax;
+        angle = -angle;
+    }
     const SDL_FRect dst{x - ax * dw, y - ay * dh, dw, dh};
     const SDL_FPoint pivot{ax * dw, ay * dh};
-    SDL_RenderTextureRotated(C->renderer, e->tex, nullptr, &dst, angle, &pivot, SDL_FLIP_NONE);
+    SDL_RenderTextureRotated(C->renderer, e->tex, nullptr, &dst, angle, &pivot,
+                             flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
 bool cover(const Entry* e, float w, float h) {
@@ -45,6 +56,8 @@ bool cover(const Entry* e, float w, float h) {
     SDL_SetTextureBlendMode(e->tex, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(e->tex, exact ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
     const SDL_FRect dst{0.f, 0.f, w, h};
+    if (detail::mirrored())
+        return SDL_RenderTextureRotated(C->renderer, e->tex, nullptr, &dst, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
     return SDL_RenderTexture(C->renderer, e->tex, nullptr, &dst);
 }
 

@@ -116,6 +116,14 @@ bool joins_previous(uint32_t cp) {
            cp == 0x965 || (cp >= 0xFE00 && cp <= 0xFE0F);
 }
 
+// Invisible bidi controls (marks, embeddings, overrides, isolates): no font
+// needs a glyph for them, so they never choose a face; they ride with the
+// text around them.
+bool bidi_control(uint32_t cp) {
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
 bool paragraph_separator(uint32_t cp) { return fribidi_get_bidi_type(cp) == FRIBIDI_TYPE_BS; }
 
 // ---------------------------------------------------------------- faces
@@ -270,14 +278,25 @@ Layout shape(const std::string& s, float px, bool bold) {
         std::vector<SubRun> subs;
         for (std::size_t c = run.first; c <= run.last; ++c) {
             const std::size_t len = offsets[c + 1] - offsets[c];
-            if (!subs.empty() && joins_previous(chars[c])) {
+            if (!subs.empty() && (joins_previous(chars[c]) || bidi_control(chars[c]))) {
                 subs.back().length += len;
+                continue;
+            }
+            if (bidi_control(chars[c])) {  // at the start of a run: the next character picks the face
+                subs.push_back({offsets[c], len, nullptr});
+                continue;
+            }
+            if (!subs.empty() && subs.back().face == nullptr) {
+                subs.back().length += len;
+                subs.back().face = face_for(chars[c], bold, nullptr);
                 continue;
             }
             Face* f = face_for(chars[c], bold, subs.empty() ? nullptr : subs.back().face);
             if (!subs.empty() && subs.back().face == f) subs.back().length += len;
             else subs.push_back({offsets[c], len, f});
         }
+        for (SubRun& sub : subs)
+            if (sub.face == nullptr) sub.face = g_chain.empty() ? nullptr : g_chain.front();
         if (run.rtl) std::reverse(subs.begin(), subs.end());
 
         for (const SubRun& sub : subs) {
@@ -415,7 +434,7 @@ bool covers(const std::string& s, std::string* missing) {
     std::lock_guard<std::mutex> lock(g_m);
     for (std::size_t i = 0; i < s.size();) {
         const uint32_t cp = next_char(s, i);
-        if (cp <= 0x20 || joins_previous(cp)) continue;
+        if (cp <= 0x20 || joins_previous(cp) || bidi_control(cp)) continue;
         bool found = g_bold && has_glyph(g_bold.get(), cp);
         for (std::size_t k = 0; !found && k < g_chain.size(); ++k) found = has_glyph(g_chain[k], cp);
         if (!found) {
@@ -467,4 +486,25 @@ int system_faces() {
 }
 
 }  // namespace probe
+std::vector<int> visual_order(const std::string& s) {
+    std::vector<FriBidiChar> chars;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t at = i;
+        const uint32_t cp = next_char(s, i);
+        if (paragraph_separator(cp)) {
+            i = at;
+            break;
+        }
+        chars.push_back(cp);
+    }
+    std::vector<int> order;
+    for (const Run& run : visual_runs(chars)) {
+        if (run.rtl)
+            for (std::size_t c = run.last + 1; c-- > run.first;) order.push_back(static_cast<int>(c));
+        else
+            for (std::size_t c = run.first; c <= run.last; ++c) order.push_back(static_cast<int>(c));
+    }
+    return order;
+}
+
 }  // namespace text

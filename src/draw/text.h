@@ -40,6 +40,12 @@ bool covers(const std::string& s, std::string* missing);
 // Lays s out as one line at px pixels (72 dpi) and rasterises it.
 Bitmap render(const std::string& s, float px, bool bold);
 
+// The characters of s (indices of its code points in logical order) in the
+// order they are drawn from left to right, by the bidirectional algorithm
+// with the first strong character deciding the line's direction. Needs no
+// fonts; the text up to the first paragraph separator.
+std::vector<int> visual_order(const std::string& s);
+
 // Advance width of the laid-out line in whole pixels, rounded up; 0 without fonts.
 int measure(const std::string& s, float px, bool bold);
 

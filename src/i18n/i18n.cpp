@@ -134,10 +134,16 @@ const char* T(const char* key) {
     return key;
 }
 
+std::string isolate(const std::string& s) {
+    if (s.empty() || !rtl()) return s;
+    return "\xE2\x81\xA8" + s + "\xE2\x81\xA9";
+}
+
 std::string fmt(const char* key, const std::string& a1, const std::string& a2,
                 const std::string& a3) {
     std::string out = T(key);
-    const std::string* args[] = {&a1, &a2, &a3};
+    const std::string i1 = isolate(a1), i2 = isolate(a2), i3 = isolate(a3);
+    const std::string* args[] = {&i1, &i2, &i3};
     const char* marks[] = {"{1}", "{2}", "{3}"};
     for (int i = 0; i < 3; ++i) {
         std::size_t at = out.find(marks[i]);

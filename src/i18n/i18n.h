@@ -27,7 +27,16 @@ const char* native_at(int index);
 // itself. The pointer stays valid for the life of the process. No allocation.
 const char* T(const char* key);
 
-// T(key) with every "{1}", "{2}", "{3}" replaced by a1, a2, a3.
+// s set apart from the text around it for the bidirectional algorithm, so
+// that a path, a file name, a size or a number reads the same inside
+// right-to-left text as on its own: in a right-to-left language s between
+// FIRST STRONG ISOLATE (U+2068) and POP DIRECTIONAL ISOLATE (U+2069), in any
+// other language s unchanged. Empty stays empty.
+std::string isolate(const std::string& s);
+
+// T(key) with every "{1}", "{2}", "{3}" replaced by a1, a2, a3 (each isolated
+// as above, so that in a right-to-left language the values keep their own
+// direction).
 std::string fmt(const char* key, const std::string& a1, const std::string& a2 = "",
                 const std::string& a3 = "");
 

@@ -66,6 +66,24 @@ TEST(AppLayout, MainWindowSavedGeometry) {
     EXPECT_EQ(app::layout::main_rect(0, 0, 5000, 3000, usable, two, true), (Rect{0, 0, 1920, 960}));
 }
 
+TEST(AppLayout, MainUnitFollowsTheWindowOnlyBetweenFloorAndCeiling) {
+    using app::layout::main_ui;
+    // The default window keeps the unit it always had.
+    EXPECT_NEAR(main_ui(900, 640, 1.f), 900.f / 1280.f, 1e-5f);
+    // Half a 1366 x 768 screen: the floor keeps the text legible.
+    EXPECT_FLOAT_EQ(main_ui(680, 520, 1.f), 0.6f);
+    // A big window does not zoom beyond the ceiling: it shows more instead.
+    EXPECT_FLOAT_EQ(main_ui(1550, 950, 1.f), 0.85f);
+    EXPECT_FLOAT_EQ(main_ui(3840, 2160, 1.f), 0.85f);
+    // Render pixels per window coordinate scale it as a whole.
+    EXPECT_NEAR(main_ui(1800, 1280, 2.f), 2.f * 900.f / 1280.f, 1e-5f);
+    EXPECT_FLOAT_EQ(main_ui(3100, 1900, 2.f), 1.7f);
+    EXPECT_FLOAT_EQ(main_ui(900, 640, 0.f), main_ui(900, 640, 1.f));
+    // The smallest window is a half-screen tile of a 1366 x 768 laptop.
+    EXPECT_LE(app::layout::kMainMinW, 1366 / 2);
+    EXPECT_LE(app::layout::kMainMinH, 768 - 200);
+}
+
 TEST(AppLayout, FrameOffsetPlausibility) {
     EXPECT_TRUE(app::layout::frame_offset_ok(0, 0));
     EXPECT_TRUE(app::layout::frame_offset_ok(63, 95));

@@ -9,6 +9,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include "app/layout.h"
 #include "app/state.h"
 #include "draw/gpu.h"
 #include "draw/text.h"
@@ -57,7 +58,7 @@ protected:
         v.ctx = ctx_;
         v.out_w = w;
         v.out_h = h;
-        v.ui = std::min(static_cast<float>(h) / 820.f, static_cast<float>(w) / 1280.f);
+        v.ui = app::layout::main_ui(static_cast<float>(w), static_cast<float>(h), 1.f);
         begin();
     }
 

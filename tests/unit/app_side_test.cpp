@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "app/panel.h"
+#include "app/side_internal.h"
 #include "app/widgets.h"
 #include "app_side_fixture.h"
 
@@ -104,6 +106,8 @@ TEST_F(AppSideDraw, EverythingStaysInside) {
                 const std::string what = std::string(lang) + " " + std::to_string(scale) + " " +
                                          std::to_string(sz.w) + "x" + std::to_string(sz.h);
                 stage(true);
+                // Scrolled to its end where the card scrolls (big text).
+                st().card.pos = 1e9f;
                 std::vector<app::Button> b = draw(false, what + " stage");
                 EXPECT_TRUE(has(b, 7) && has(b, 16) && has(b, 6) && has(b, 8)) << what;
                 browse_big();
@@ -118,8 +122,9 @@ TEST_F(AppSideDraw, EverythingStaysInside) {
 
 TEST_F(AppSideDraw, EveryLanguageAtTheSmallestHeightAndLargestText) {
     gpu::set_text_scale(2.f);
-    // The smallest main window, and a wide one whose unit follows the height.
-    for (const auto& [w, h] : {std::pair{900, 640}, std::pair{2400, 640}}) {
+    // The smallest main window, the default one, and a wide one whose unit
+    // follows the height.
+    for (const auto& [w, h] : {std::pair{680, 520}, std::pair{900, 640}, std::pair{2400, 520}}) {
         resize(w, h);
         for (int i = 0; i < i18n::count(); ++i) {
             language(i18n::code_at(i));
@@ -189,6 +194,79 @@ TEST_F(AppSideDraw, DisabledButtonsRegisterNothing) {
     b = draw(true, "loading");
     for (int id : {4, 5, 12, 13, 15, 17}) EXPECT_FALSE(has(b, id)) << id;
     EXPECT_TRUE(has(b, 6));
+}
+
+// A bigger window shows more of the listing and more of each name rather
+// than the same rows drawn larger.
+TEST_F(AppSideDraw, BiggerWindowShowsMoreRowsAndLongerNames) {
+    struct Seen {
+        int rows;
+        float row_w;
+    };
+    auto look = [this](int w, int h) {
+        resize(w, h);
+        browse_big();
+        st().browse.list.pos = 0.f;
+        const std::vector<app::Button> b = draw(true, std::to_string(w) + "x" + std::to_string(h));
+        Seen s{st().browse.list.rows_visible, 0.f};
+        for (const app::Button& r : b)
+            if (r.id >= 200000) s.row_w = std::max(s.row_w, r.w);
+        return s;
+    };
+    const Seen small = look(680, 520), normal = look(900, 640), big = look(1550, 950);
+    EXPECT_GE(small.rows, 8);
+    EXPECT_GT(normal.rows, small.rows);
+    EXPECT_GE(big.rows, normal.rows * 13 / 10) << normal.rows << " -> " << big.rows;
+    EXPECT_GE(big.row_w, normal.row_w * 1.6f) << normal.row_w << " -> " << big.row_w;
+}
+
+// Text at 200 % in the smallest window: nothing is dropped. The stage keeps
+// its list, and every chip, the password field and the footer can be reached
+// by scrolling the card; what is scrolled away takes no clicks.
+TEST_F(AppSideDraw, BigTextInTheSmallestWindowScrollsTheCard) {
+    gpu::set_text_scale(2.f);
+    for (const char* lang : {"en", "ar", "de", "ml"}) {
+        language(lang);
+        resize(680, 520);
+        stage(true);
+        st().card.pos = 0.f;
+        std::vector<app::Button> b = draw(false, std::string(lang) + " top");
+        const app::State& s = st();
+        ASSERT_GT(s.card.max, 0.f) << lang;
+        EXPECT_GE(s.card.list_h, app::side::row_h() - 0.01f) << lang << ": the staged list is gone";
+        EXPECT_GE(s.browse.list.rows_visible, 3) << lang;
+        std::set<int> seen;
+        const app::View& v = st().main;
+        const float top = app::panel::side_cards(static_cast<float>(v.out_w), static_cast<float>(v.out_h), v.ui, 2.f)
+                              .right.y + 6.f * v.ui - 0.01f;
+        for (float at = 0.f;; at += 20.f) {
+            st().card.pos = std::min(at, s.card.max);
+            b = draw(false, std::string(lang) + " at " + std::to_string(at));
+            for (const app::Button& x : b) {
+                seen.insert(x.id);
+                if (x.id >= 100 && x.id < 400) {
+                    EXPECT_GE(x.y, top) << lang << " chip " << x.id << " above the card";
+                }
+            }
+            if (at >= s.card.max) break;
+        }
+        for (int id : {100, 101, 102, 103, 104, 105, 106, 107, 200, 201, 202, 300, 301, 302, 303, 8, 7, 16, 6})
+            EXPECT_TRUE(seen.count(id)) << lang << ": id " << id << " never reachable";
+    }
+    // The browse view of a long encrypted listing scrolls the same way.
+    language("en");
+    browse_big();
+    const std::vector<app::Button> b = draw(true, "browse");
+    EXPECT_TRUE(has(b, 200000 + 4999));
+    EXPECT_GE(st().browse.list.rows_visible, 3);
+    // And when everything fits, nothing scrolls.
+    gpu::set_text_scale(1.f);
+    resize(900, 640);
+    stage(true);
+    st().card.pos = 50.f;
+    draw(false, "fits");
+    EXPECT_FLOAT_EQ(st().card.max, 0.f);
+    EXPECT_FLOAT_EQ(st().card.pos, 0.f);
 }
 
 }  // namespace

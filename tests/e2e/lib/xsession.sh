@@ -17,11 +17,11 @@ ui_cleanup() {
   rm -rf "$WORK"
 }
 
-start_xvfb() {  # a free display number, an Xvfb on it, DISPLAY exported
+start_xvfb() {  # a free display number, an Xvfb on it (HOKI_XVFB_SIZE, default 1280x800), DISPLAY exported
   N=$((40 + RANDOM % 200))
   while [ -e /tmp/.X$N-lock ] || [ -e /tmp/.X11-unix/X$N ]; do N=$((N + 1)); done
   export DISPLAY=:$N
-  Xvfb :$N -screen 0 1280x800x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+  Xvfb :$N -screen 0 "${HOKI_XVFB_SIZE:-1280x800}x24" -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
   PIDS+=($!)
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   xdpyinfo >/dev/null 2>&1 || fail "Xvfb :$N startet nicht"
