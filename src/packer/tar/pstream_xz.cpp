@@ -66,8 +66,8 @@ private:
         // The workers' share of the input, not what the encoder has taken
         // into its queue: that runs blocks ahead of the compression.
         std::uint64_t in = 0, out = 0;
-        lzma_get_progress(&z_, &in, &out);
-        if (rc == LZMA_STREAM_END) in = z_.total_in;
+        lzma_get_progress(&z_.strm, &in, &out);
+        if (rc == LZMA_STREAM_END) in = z_.strm.total_in;
         if (in > encoded_) {
             encoded_ = in;
             report_encoded(encoded_);
