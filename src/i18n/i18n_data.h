@@ -7,7 +7,7 @@
 namespace i18n_data {
 
 // Number of translation keys (the keys of texts/en.txt) and of languages.
-constexpr int kKeyCount = 109;
+constexpr int kKeyCount = 114;
 constexpr int kLangCount = 83;
 
 struct Lang {
