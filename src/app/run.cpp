@@ -260,6 +260,7 @@ void loop() {
         settle_main_position();
         save_geometry_if_due(false);
         take_dialog_result();
+        watch_folder_opener();
         // While the main window shows, its panel or scene collects a
         // finished job, so that the celebration starts where the figure is.
         if (!S->main.visible) {

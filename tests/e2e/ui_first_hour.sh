@@ -53,7 +53,9 @@ close_main() {  # the window manager's close with one, Escape without
   if [ "$1" = 1 ]; then xdotool windowactivate --sync "$m" key alt+F4; else xdotool key Escape; fi
   wait_for '! mapped "$m" && [ -n "$(pet_id)" ]' "Hauptfenster schliesst nicht"
 }
-open_main() {
+open_main() {  # by a right click on the pet, unless it is open already
+  local m; m=$(main_id)
+  [ -n "$m" ] && mapped "$m" && return 0
   sleep 0.4
   right_click_pet
   wait_for '[ -n "$(main_id)" ] && mapped "$(main_id)"' "Hauptfenster oeffnet nicht"
@@ -148,6 +150,7 @@ chooser_case() {
   echo "ok: $CASE"
 
   CASE=chooser-none
+  rm -rf "$XDG_CONFIG_HOME"
   export HOKI_NO_GTK=1
   start_app
   wait_for '[ -n "$(pet_id)" ]' "kein Hase"
@@ -166,7 +169,9 @@ show_folder_case() {
   rm -rf "$XDG_CONFIG_HOME"
   mkdir -p "$D/fm/bin" "$D/fm/src"; echo x >"$D/fm/src/x.txt"
   printf '#!/bin/sh\nexit 4\n' >"$D/fm/bin/xdg-open"; chmod +x "$D/fm/bin/xdg-open"
-  PATH="$D/fm/bin:$PATH" HOKI_NO_BROWSER= start_app --pack-dialog "$D/fm/src"
+  unset HOKI_NO_BROWSER
+  PATH="$D/fm/bin:$PATH" start_app --pack-dialog "$D/fm/src"
+  export HOKI_NO_BROWSER=1
   wait_for 'has_button 1 7' "keine Buehne"
   keys Return
   wait_for 'in_log "MD5 " && has_button 4 2' "kein Ergebnis"
