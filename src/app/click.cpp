@@ -11,6 +11,7 @@
 #include "app/panel.h"
 #include "app/state.h"
 #include "app/widgets.h"
+#include "desktop/opener.h"
 #include "i18n/i18n.h"
 #include "packer/formats.h"
 #include "sfx/sfx.h"
@@ -37,7 +38,10 @@ void show_in_folder() {
         logger::info("Oeffnen (unterdrueckt): " + url);
         return;
     }
-    if (!SDL_OpenURL(url.c_str())) logger::warn(std::string("Ordner nicht geoeffnet: ") + SDL_GetError());
+    // xdg-open's verdict arrives later (watch_folder_opener).
+    logger::info("Oeffnen: " + url);
+    S->work.folder_opener = opener::start(url);
+    watch_folder_opener();
 }
 
 void set_choice(std::int32_t* setting, std::int32_t value, float pitch) {
@@ -58,12 +62,20 @@ void toggle_row(std::size_t index) {
     }
 }
 
-// The answer to the archive question (Id::AskView or Id::AskPack).
+// The answer to the archive question (Id::AskView, Id::AskExtract or Id::AskPack).
 void answer_archive(Id id) {
     std::string path;
     path.swap(S->overlay.ask_path);
     S->overlay.shown = Overlay::None;
-    if (!path.empty()) answer_archive_question(path, id == Id::AskView ? 1 : 2);
+    if (!path.empty()) answer_archive_question(path, id == Id::AskView ? 1 : id == Id::AskExtract ? 3 : 2);
+}
+
+// Takes one staged item off the list; without any left, back to the drop zone.
+void unstage(std::size_t index) {
+    logger::info("Nicht mehr zum Packen: " + S->staged[index]);
+    S->staged.erase(S->staged.begin() + static_cast<std::ptrdiff_t>(index));
+    sfx::play(sfx::Sound::pop, 0.35f, 0.8f);
+    if (S->staged.empty()) go_back();
 }
 
 void close_or_back() {
@@ -120,6 +132,8 @@ void pick_language(std::int32_t id) {
 bool click_ranged(std::int32_t id) {
     if (is_row(id)) {
         toggle_row(static_cast<std::size_t>(index_in(Id::Row, id)));
+    } else if (is_unstage(id)) {
+        unstage(static_cast<std::size_t>(index_in(Id::Unstage, id)));
     } else if (is_split_chip(id)) {
         set_choice(&S->settings.split, index_in(Id::SplitChip, id), 0.9f);
     } else if (is_strength_chip(id)) {
@@ -168,6 +182,7 @@ void click_single(Id id) {
             break;
         case Id::AskView:
         case Id::AskPack:
+        case Id::AskExtract:
             answer_archive(id);
             break;
         case Id::Speaker:
@@ -179,9 +194,11 @@ void click_single(Id id) {
             break;
         case Id::CopyMd5:
             copy_text(S->mode == Mode::Browse ? S->browse.md5 : S->work.result.md5);
+            logger::info("Kopiert: MD5");
             break;
         case Id::CopySha:
             copy_text(S->mode == Mode::Browse ? S->browse.sha256 : S->work.result.sha256);
+            logger::info("Kopiert: SHA-256");
             break;
         case Id::ClearSelection:
             S->browse.selection.clear();
@@ -195,6 +212,17 @@ void click_single(Id id) {
 }
 
 }  // namespace
+
+void watch_folder_opener() {
+    std::int32_t& pid = S->work.folder_opener;
+    if (pid == -1) return;
+    const opener::Outcome o = opener::outcome(pid);
+    if (o == opener::Outcome::Running) return;
+    pid = -1;
+    if (o == opener::Outcome::Opened) return;
+    logger::warn("Ordner nicht geoeffnet: kein Dateimanager");
+    set_toast(i18n::T("err.no_file_manager"));
+}
 
 // A menu item that exists in this run's menus and may be used here.
 bool menu_item_usable(std::int32_t action) {
@@ -227,13 +255,15 @@ bool button_enabled(std::int32_t id) {
             if (S->mode == Mode::Stage)
                 return packer::supports_password(static_cast<packer::Format>(S->settings.format));
             return S->mode == Mode::Browse && (S->browse.listing.encrypted || listing_needs_password() ||
-                                               S->browse.error == "err.password");
+                                               S->browse.error == "err.password" ||
+                                               S->browse.error == "err.password_wrong");
         case Id::Join:
             return S->mode == Mode::Browse && S->browse.parts.size() > 1;
         case Id::ClearSelection:
             return !S->browse.selection.empty();
         case Id::AskView:
         case Id::AskPack:
+        case Id::AskExtract:
             // Only the question overlay asks (handled above).
             return false;
         default:
@@ -244,6 +274,8 @@ bool button_enabled(std::int32_t id) {
     if (is_language(id, i18n::count())) return false;  // the picker's (handled above)
     if (is_format_chip(id) || is_strength_chip(id) || is_split_chip(id)) return true;
     if (is_row(id)) return listing_ok() && static_cast<std::size_t>(index_in(Id::Row, id)) < S->browse.listing.entries.size();
+    if (is_unstage(id))
+        return S->mode == Mode::Stage && static_cast<std::size_t>(index_in(Id::Unstage, id)) < S->staged.size();
     return true;
 }
 

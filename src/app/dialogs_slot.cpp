@@ -1,10 +1,13 @@
 // SDL's file dialogs and the slot their answers arrive in. The callback may
-// run on any thread and touches only the slot, under dlg_mutex; the run loop
-// takes the answer once per frame and acts on it.
+// run on any thread and touches only the slot, under its mutex; the run loop
+// takes the answer once per frame and acts on it. When the desktop offers no
+// chooser, GTK's own asks, and without GTK a toast says why nothing opens.
 #include <filesystem>
 
 #include "app/env.h"
 #include "app/state.h"
+#include "dialogs/dialogs.h"
+#include "i18n/i18n.h"
 #include "packer/formats.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
@@ -36,16 +39,91 @@ void SDLCALL dlg_cb(void* userdata, const char* const* filelist, int filter) {
     if (!s) return;
     std::lock_guard<std::mutex> lock(s->dialog.mutex);
     s->dialog.ready = true;
+    s->dialog.failed = filelist == nullptr;
     s->dialog.result.clear();
     if (!filelist) return;
     for (const char* const* f = filelist; *f; ++f) s->dialog.result.emplace_back(*f);
 }
 
-// An answer known without asking (from the environment).
-void answer_now(const std::string& path) {
+// An answer known without asking (from the environment, or GTK's chooser
+// on this thread).
+void answer_now(const std::vector<std::string>& paths) {
     std::lock_guard<std::mutex> lock(S->dialog.mutex);
     S->dialog.ready = true;
-    S->dialog.result = {path};
+    S->dialog.failed = false;
+    S->dialog.result = paths;
+}
+
+// The proposal carries the extension, so what the dialog confirms is the
+// file that will be written.
+std::string save_proposal(const std::vector<std::string>& items) {
+    const auto format = static_cast<packer::Format>(S->settings.format);
+    std::string proposal = packer::suggest_output(items, format);
+    if (!S->settings.last_dir.empty() && !base_name(proposal).empty())
+        proposal = dialog_start() + "/" + base_name(proposal);
+    return proposal;
+}
+
+// A menu text without the ellipsis that marks it as opening a window.
+std::string without_ellipsis(std::string text) {
+    for (;;) {
+        if (text.size() >= 3 && text.compare(text.size() - 3, 3, "\u2026") == 0)
+            text.resize(text.size() - 3);
+        else if (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0)
+            text.resize(text.size() - 3);
+        else if (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        else if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\u00a0") == 0)
+            text.resize(text.size() - 2);
+        else
+            return text;
+    }
+}
+
+dialogs::ChooserRequest request_for(std::int32_t kind) {
+    dialogs::ChooserRequest r;
+    switch (kind) {
+        case kDlgFolder:
+            r.what = dialogs::Choose::Folder;
+            r.title = without_ellipsis(i18n::T("btn.extract_to"));
+            r.accept = i18n::T("btn.extract_here");
+            r.folder = S->dialog.extract_sources.empty() ? dialog_start() : dir_of(S->dialog.extract_sources.front());
+            break;
+        case kDlgSave:
+            r.what = dialogs::Choose::Save;
+            r.title = without_ellipsis(i18n::T("btn.save_as"));
+            r.accept = i18n::T("btn.pack");
+            r.proposal = save_proposal(S->dialog.save_items);
+            break;
+        case kDlgOpen:
+            r.what = dialogs::Choose::Archive;
+            r.title = without_ellipsis(i18n::T("menu.open_archive"));
+            r.accept = r.title;
+            r.folder = dialog_start();
+            break;
+        default:
+            r.what = dialogs::Choose::Files;
+            r.title = without_ellipsis(i18n::T("menu.pack_files"));
+            r.accept = r.title;
+            r.folder = dialog_start();
+            break;
+    }
+    return r;
+}
+
+// SDL found no chooser on this desktop: GTK's own asks instead; without it
+// the user learns why nothing opens.
+void choose_with_gtk(std::int32_t kind) {
+    anchor_dialogs();
+    S->dialog.kind = kind;
+    if (dialogs::choose_files(request_for(kind), [](std::vector<std::string> paths) { answer_now(paths); })) {
+        logger::info("Dateiauswahl von GTK");
+        return;
+    }
+    S->dialog.kind = 0;
+    S->dialog.save_items.clear();
+    logger::warn("Keine Dateiauswahl verfuegbar");
+    set_toast(i18n::T("err.no_chooser"));
 }
 
 void save_answer(const std::string& chosen) {
@@ -92,7 +170,7 @@ void ask_folder(const std::vector<std::string>& archives) {
     S->browse.extract_selection.clear();
     S->dialog.kind = kDlgFolder;
     if (env().has_folder) {
-        answer_now(env().folder);
+        answer_now({env().folder});
         return;
     }
     const std::string start = archives.empty() ? dialog_start() : dir_of(archives.front());
@@ -103,29 +181,31 @@ void ask_save(const std::vector<std::string>& items) {
     S->dialog.save_items = items;
     S->dialog.kind = kDlgSave;
     if (env().has_save) {
-        answer_now(env().save);
+        answer_now({env().save});
         return;
     }
-    // The proposal carries the extension, so what the dialog confirms is the
-    // file that will be written.
-    const auto format = static_cast<packer::Format>(S->settings.format);
-    std::string proposal = packer::suggest_output(items, format);
-    if (!S->settings.last_dir.empty() && !base_name(proposal).empty())
-        proposal = dialog_start() + "/" + base_name(proposal);
+    const std::string proposal = save_proposal(items);
     SDL_ShowSaveFileDialog(dlg_cb, nullptr, S->main.window, nullptr, 0, proposal.c_str());
 }
 
 void take_dialog_result() {
     if (S->dialog.kind == 0) return;
     std::vector<std::string> result;
+    bool failed = false;
     {
         std::lock_guard<std::mutex> lock(S->dialog.mutex);
         if (!S->dialog.ready) return;
         S->dialog.ready = false;
+        failed = S->dialog.failed;
+        S->dialog.failed = false;
         result = S->dialog.result;
     }
     const std::int32_t kind = S->dialog.kind;
     S->dialog.kind = 0;
+    if (failed) {
+        choose_with_gtk(kind);
+        return;
+    }
     if (result.empty()) {
         logger::info("Dialog abgebrochen");
         S->dialog.save_items.clear();

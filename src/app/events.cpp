@@ -7,6 +7,7 @@
 #include "app/layout.h"
 #include "app/state.h"
 #include "app/widgets.h"
+#include "i18n/i18n.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
 
@@ -131,7 +132,8 @@ void on_drop(const SDL_DropEvent& e) {
         case SDL_EVENT_DROP_POSITION:
             if (!v) return;
             if (e.type == SDL_EVENT_DROP_BEGIN) {
-                sfx::play(sfx::Sound::hover, 0.5f);
+                // A busy bunny does not greet what it cannot take.
+                if (!work_running()) sfx::play(sfx::Sound::hover, 0.5f);
                 S->drop.paths.clear();
             }
             S->drop.over = true;
@@ -153,6 +155,8 @@ void on_drop(const SDL_DropEvent& e) {
             logger::info("Abgelegt: " + std::to_string(paths.size()) + " Eintraege");
             if (work_running()) {
                 show_main();
+                set_toast(i18n::T("drop.busy"));
+                sfx::play(sfx::Sound::oops, 0.5f);
                 logger::info("Auftrag laeuft, Ablage nicht uebernommen");
                 break;
             }

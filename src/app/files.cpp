@@ -3,6 +3,7 @@
 #include "app/menus.h"
 #include "app/state.h"
 #include "dialogs/dialogs.h"
+#include "i18n/i18n.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
 #include "packer/io/sink.h"
@@ -37,11 +38,18 @@ void handle_files(std::vector<std::string> paths) {
         case FilesAction::RaiseOnly:
             // A running pack or unpack keeps the window; the paths are not taken.
             show_main();
+            set_toast(i18n::T("drop.busy"));
             logger::info("Auftrag laeuft, " + std::to_string(paths.size()) + " Eintraege nicht uebernommen");
             return;
         case FilesAction::Stage:
             show_main();
             open_stage(paths);
+            return;
+        case FilesAction::NotArchive:
+            // Named like an archive but none: said so, not quietly staged.
+            show_main();
+            S->staged.clear();
+            show_failure("err.not_archive", paths.front());
             return;
         case FilesAction::OpenArchive: {
             show_main();
@@ -59,7 +67,7 @@ void ask_about_archive(const std::string& path) {
 }
 
 void answer_archive_question(const std::string& path, int answer) {
-    if (answer != 1 && answer != 2) return;
+    if (answer < 1 || answer > 3) return;
     // The answer may come long after the question: work started meanwhile
     // is neither replaced nor cancelled by it.
     if (work_running()) {
@@ -70,6 +78,8 @@ void answer_archive_question(const std::string& path, int answer) {
     show_main();
     if (answer == 1)
         open_browse(path);
+    else if (answer == 3)
+        extract_all({path}, "", "", {});
     else
         open_stage({path});
 }

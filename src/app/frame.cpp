@@ -38,7 +38,8 @@ void pet_frame(View& v, float dt) {
     in.box_dx = 0.4f;
     const bool dragged_here = S->drop.over && S->drop.view == &v;
     const int base_pose = in.pose;
-    if (dragged_here || env().hover) {
+    // While a job runs that would not take them, dragged files get no welcome.
+    if ((dragged_here && !work_running()) || env().hover) {
         in.pose = bunny::kHover;
     } else if (S->mode == Mode::Busy && S->work.job) {
         in.pose = S->work.job->task.kind == TaskKind::Unpack ? bunny::kUnpacking : bunny::kPacking;
@@ -61,6 +62,7 @@ void pet_frame(View& v, float dt) {
     bunny::draw(in);
     if (in.pose == bunny::kSleep) draw_zzz(in);
     draw_hearts(S->fx.pet_hearts, in.pose == bunny::kHover, in, 0.f, dt);
+    if (in.box && S->mode == Mode::Busy && S->work.job) draw_pet_progress(v, F, S->work.progress_shown);
     const float L = S->now - S->xp.levelup_at;
     if (L >= 0.f && L < 1.2f) {
         for (int i = 0; i < 6; ++i) {
@@ -79,15 +81,17 @@ void pet_frame(View& v, float dt) {
 
 void draw_toast(View& v) {
     const float age = S->now - S->toast_at;
-    if (age > 1.6f || S->toast.empty()) return;
-    const float a = std::min(1.f, (1.6f - age) * 3.f);
+    const float life = layout::toast_life(S->toast);
+    if (age > life || S->toast.empty()) return;
+    const float a = std::min(1.f, (life - age) * 3.f);
     const float px = 14.f * v.ui;
     const float H = 36.f * v.ui;
-    const float tw = static_cast<float>(gpu::text_w(S->toast, px, true));
+    const std::string text = fit(S->toast, px, static_cast<float>(v.out_w) - H - 40.f * v.ui, true);
+    const float tw = static_cast<float>(gpu::text_w(text, px, true));
     const float x = static_cast<float>(v.out_w / 2) - (tw + H) / 2.f;
     const float y = static_cast<float>(v.out_h) - 70.f * v.ui;
     gpu::rect(x, y, tw + H, H, {0.2f, 0.88f, 0.82f, 0.95f * a});
-    gpu::text_mid(S->toast, px, true, x + (tw + H) / 2.f, y + H / 2.f, {0.04f, 0.05f, 0.1f, a});
+    gpu::text_mid(text, px, true, x + (tw + H) / 2.f, y + H / 2.f, {0.04f, 0.05f, 0.1f, a});
 }
 
 void main_frame(View& v, float dt) {

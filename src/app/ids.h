@@ -29,12 +29,14 @@ enum class Id : std::int32_t {
     ClearSelection = 15,  // the browse selection line's cross
     SaveAs = 16,          // stage footer
     Scrollbar = 17,       // listing scrollbar track (handled on mouse-down)
+    AskExtract = 18,      // archive question: extract it next to itself
     MenuTitle = 40,       // + menu index, 40..49
     MenuItem = 60,        // + menu action, 61..79
     FormatChip = 100,     // + format, 100..107
     StrengthChip = 200,   // + strength, 200..202
     SplitChip = 300,      // + split step, 300..303
     Language = 1000,      // the system language; 1001 + i the i-th language
+    Unstage = 150000,     // + staged item index: its ✕ takes it off the list
     Row = 200000,         // + browse entry index
 };
 
@@ -89,5 +91,6 @@ inline constexpr bool is_language(std::int32_t id, std::int32_t languages) {
     return id >= raw(Id::Language) && id <= raw(Id::Language) + languages;
 }
 inline constexpr bool is_row(std::int32_t id) { return id >= raw(Id::Row); }
+inline constexpr bool is_unstage(std::int32_t id) { return id >= raw(Id::Unstage) && id < raw(Id::Row); }
 
 }  // namespace app

@@ -112,14 +112,18 @@ void on_success(const Job& job) {
 
 void on_failure(const Job& job) {
     const packer::Result& r = job.result;
-    logger::error("Fehlgeschlagen: " + r.error + " - " + r.detail);
+    S->work.subject = error_subject(job.task, r);
+    logger::error("Fehlgeschlagen: " + r.error + " - " + r.detail + " (" + S->work.subject + ")");
     sfx::play(sfx::Sound::oops, 0.8f);
-    if (r.error == "err.password" && !S->browse.path.empty()) {
-        S->browse.error = "err.password";
+    // A password that is missing or wrong is no dead end: the listing stays,
+    // with the error beside the password field and the focus in it.
+    const bool password = r.error == "err.password" || r.error == "err.password_wrong";
+    if (password && job.task.kind == TaskKind::Unpack && !S->browse.path.empty() && S->browse.listing.ok) {
+        S->browse.error = job.task.unpack_password.empty() ? "err.password" : "err.password_wrong";
         focus_password(true);
         S->mode = Mode::Browse;
         S->react_at = S->now;
-        logger::info("Passwort gefragt: " + S->browse.path);
+        logger::info("Passwort gefragt: " + S->browse.path + " (" + S->browse.error + ")");
         return;
     }
     S->mode = Mode::Failed;
@@ -212,6 +216,16 @@ void finish_job_if_done(float x, float y) {
         S->work.queue.clear();
         on_failure(*job);
     }
+}
+
+void show_failure(const std::string& error, const std::string& subject) {
+    S->work.result = packer::Result{};
+    S->work.result.error = error;
+    S->work.subject = subject;
+    S->mode = Mode::Failed;
+    S->react_at = S->now;
+    sfx::play(sfx::Sound::oops, 0.8f);
+    logger::warn("Fehler " + error + ": " + subject);
 }
 
 void end_job() {

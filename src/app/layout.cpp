@@ -29,6 +29,12 @@ bool contains(const Rect& r, int px, int py) {
     return px >= r.x && px < r.x + r.w && py >= r.y && py < r.y + r.h;
 }
 
+long long overlap(const Rect& a, const Rect& b) {
+    const long long w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+    const long long h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
 }  // namespace
 
 Rect main_rect(int saved_x, int saved_y, int saved_w, int saved_h, const Rect& usable,
@@ -50,14 +56,15 @@ Rect main_rect(int saved_x, int saved_y, int saved_w, int saved_h, const Rect& u
         r.x = usable.x + (usable.w - r.w) / 2;
         r.y = usable.y + (usable.h - r.h) / 2;
     }
-    bool on_screen = false;
-    if (displays_ok)
+    if (displays_ok) {
+        const Rect placed = onto_screen(r, displays);
+        if (!(placed == r) || fresh) return placed;
+        // Unchanged: either fully on a screen already, or on none.
         for (const Rect& d : displays)
-            if (contains(d, r.x + 40, r.y + 20)) on_screen = true;
-    if (!on_screen) {
-        r.x = usable.x + (usable.w - r.w) / 2;
-        r.y = usable.y + (usable.h - r.h) / 2;
+            if (overlap(d, r) > 0) return r;
     }
+    r.x = usable.x + (usable.w - r.w) / 2;
+    r.y = usable.y + (usable.h - r.h) / 2;
     return r;
 }
 
@@ -65,6 +72,29 @@ float main_ui(float out_w, float out_h, float density) {
     const float d = density > 0.f ? density : 1.f;
     const float fit = std::min(out_h / d / 820.f, out_w / d / 1280.f);
     return d * std::clamp(fit, 0.6f, 0.85f);
+}
+
+Rect onto_screen(const Rect& r, const std::vector<Rect>& screens) {
+    const Rect* best = nullptr;
+    long long best_area = 0;
+    for (const Rect& d : screens) {
+        if (contains(d, r.x + r.w / 2, r.y + r.h / 2)) {
+            best = &d;
+            break;
+        }
+        const long long a = overlap(d, r);
+        if (a > best_area) {
+            best_area = a;
+            best = &d;
+        }
+    }
+    if (!best) return r;
+    Rect out = r;
+    out.w = std::min(r.w, best->w);
+    out.h = std::min(r.h, best->h);
+    out.x = std::clamp(r.x, best->x, best->x + best->w - out.w);
+    out.y = std::clamp(r.y, best->y, best->y + best->h - out.h);
+    return out;
 }
 
 bool frame_offset_ok(int dx, int dy) { return dx >= 0 && dx <= 63 && dy >= 0 && dy <= 95; }
@@ -75,6 +105,13 @@ int button_at(const std::vector<Button>& buttons, float px, float py) {
         if (px >= it->x && px < it->x + it->w && py >= it->y && py < it->y + it->h) return it->id;
     }
     return 0;
+}
+
+float toast_life(const std::string& text) {
+    int chars = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+    return std::max(1.6f, 0.8f + 0.05f * static_cast<float>(chars));
 }
 
 void pop_utf8(std::string& s) {

@@ -101,7 +101,7 @@ void draw_menu_bar() {
     gpu::shape(on ? "spk-on" : "spk-off", static_cast<int>(spk), static_cast<int>(spk),
                [on](cairo_t* cr, int w, int h) { paint_speaker(cr, w, h, on); }, spk_x, spk_y, 1.f, 0.f);
 
-    const std::string version = std::string(kMaker) + "  ·  v" + HOKI_VERSION + " Build " + HOKI_BUILD;
+    const std::string version = std::string(i18n::T("about.maker")) + "  ·  v" + HOKI_VERSION + " Build " + HOKI_BUILD;
     const std::string shown = fit(version, 12.5f * u, std::max(0.f, spk_x - 12.f * u - (x + 16.f * u)), false);
     const float vpx = px_for_height(shown, 12.5f * u, false, B - 2.f);
     if (!shown.empty())

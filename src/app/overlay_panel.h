@@ -1,5 +1,5 @@
 // What the menu drop-down and the overlays share: the dark rounded panel
-// and the maker's name and addresses.
+// and the maker's addresses.
 #pragma once
 
 #include <string>
@@ -9,7 +9,6 @@
 
 namespace app {
 
-inline constexpr const char* kMaker = maker::kCompany;
 inline constexpr const char* kMail = maker::kContact;
 inline constexpr const char* kHomepage = maker::kSite;
 

@@ -94,7 +94,7 @@ float about_column(float w, std::vector<Line>* out) {
         kMuted, 40.f * u, 19.f * u, true);
     add(i18n::T("about.tagline"), 14.5f * u, false, kText, 26.f * u, 19.f * u, true);
     add(i18n::fmt("about.cores", std::to_string(sysinfo::cores())), 13.5f * u, false, kMuted, 34.f * u, 19.f * u, true);
-    add(std::string("© 2026 ") + kMaker, 13.5f * u, false, kText, 30.f * u, 19.f * u, true);
+    add(std::string("© 2026 ") + i18n::T("about.maker"), 13.5f * u, false, kText, 30.f * u, 19.f * u, true);
     add(kMail, 13.5f * u, false, kTeal, 22.f * u, 19.f * u, false);
     add(kHomepage, 13.5f * u, false, kTeal, 22.f * u, 19.f * u, false);
     const bool deb = std::strcmp(paths::package_kind(), "deb") == 0;  // updates come through apt
@@ -246,16 +246,30 @@ void draw_ask_archive() {
     const float u = V->ui;
     const float ow = static_cast<float>(V->out_w), oh = static_cast<float>(V->out_h);
     const float px = 14.5f * u;
-    float b1 = std::max(static_cast<float>(gpu::text_w(i18n::T("btn.view"), px, true)) + 40.f * u, 150.f * u);
-    float b2 = std::max(static_cast<float>(gpu::text_w(i18n::T("btn.pack"), px, true)) + 40.f * u, 150.f * u);
-    const float bh = button_h(38.f * u, px, {i18n::T("btn.view"), i18n::T("btn.pack")});
-    const float W = std::min(std::max(b1 + b2 + 110.f * u, 460.f * u), ow - 60.f * u);
-    // Two long labels share what the panel has rather than leave it.
-    const float room = W - 48.f * u - 16.f * u;
-    if (b1 + b2 > room) {
-        const float k = room / (b1 + b2);
-        b1 *= k;
-        b2 *= k;
+    // Look inside (the suggestion), extract it next to itself, or pack it.
+    struct Answer {
+        const char* key;
+        Id id;
+        bool selected;
+        float w;
+    };
+    Answer answers[] = {{"btn.view", Id::AskView, true, 0.f},
+                        {"btn.extract_here", Id::AskExtract, false, 0.f},
+                        {"btn.pack", Id::AskPack, false, 0.f}};
+    const float gap = 16.f * u;
+    float sum = 0.f;
+    for (Answer& a : answers) {
+        a.w = std::max(static_cast<float>(gpu::text_w(i18n::T(a.key), px, true)) + 40.f * u, 130.f * u);
+        sum += a.w;
+    }
+    const float bh = button_h(38.f * u, px, {i18n::T("btn.view"), i18n::T("btn.extract_here"), i18n::T("btn.pack")});
+    const float W = std::min(std::max(sum + 2.f * gap + 80.f * u, 460.f * u), ow - 60.f * u);
+    // Long labels share what the panel has rather than leave it.
+    const float room = W - 48.f * u - 2.f * gap;
+    if (sum > room) {
+        const float k = room / sum;
+        for (Answer& a : answers) a.w *= k;
+        sum = room;
     }
     const float qpx = 20.f * u, npx = 13.5f * u;
     std::vector<std::string> question = wrap_to_fit(i18n::T("ask.archive"), qpx, W - 48.f * u, true);
@@ -279,10 +293,12 @@ void draw_ask_archive() {
         if (i + 1 < question.size()) ty += qh;
     }
     gpu::text(name, npx, false, cx, ty + name_gap, kMuted, 1);
-    const float bx = cx - (b1 + 16.f * u + b2) / 2.f;
+    float bx = cx - (sum + 2.f * gap) / 2.f;
     const float by = y + H - 30.f * u - bh;
-    pill({bx, by, b1, bh}, i18n::T("btn.view"), true, raw(Id::AskView), px, true);
-    pill({bx + b1 + 16.f * u, by, b2, bh}, i18n::T("btn.pack"), false, raw(Id::AskPack), px, true);
+    for (const Answer& a : answers) {
+        pill({bx, by, a.w, bh}, i18n::T(a.key), a.selected, raw(a.id), px, true);
+        bx += a.w + gap;
+    }
     gpu::pop_box();
 }
 
@@ -298,7 +314,7 @@ bool overlay_owns(std::int32_t id) {
         case Overlay::Language:
             return close || is_language(id, i18n::count());
         case Overlay::Question:
-            return id == raw(Id::AskView) || id == raw(Id::AskPack);
+            return id == raw(Id::AskView) || id == raw(Id::AskPack) || id == raw(Id::AskExtract);
         case Overlay::None:
             break;
     }

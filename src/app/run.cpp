@@ -163,7 +163,8 @@ constexpr Uint64 kBusyFrameMs = 33;
 // second. `frame_ms` is how long the last frame took.
 int wait_timeout_ms(Uint64 frame_ms) {
     const bool moving = S->mode == Mode::Busy || S->drop.over || !S->fx.flydocs.empty() || !S->fx.particles.empty() ||
-                        S->now - S->react_at < 1.5f || S->password.focus || S->now - S->toast_at < 1.6f;
+                        S->now - S->react_at < 1.5f || S->password.focus ||
+                        S->now - S->toast_at < layout::toast_life(S->toast);
     if (!moving) return 33;
     const Uint64 period = S->mode == Mode::Busy ? kBusyFrameMs : kMovingFrameMs;
     return frame_ms >= period ? 1 : static_cast<int>(period - frame_ms);
@@ -274,8 +275,10 @@ void loop() {
         if (S->drop.over || S->work.job) S->last_input_at = S->now;
         follow_progress(dt);
         measure_frame_offset();
+        settle_main_position();
         save_geometry_if_due(false);
         take_dialog_result();
+        watch_folder_opener();
         // While the main window shows, its panel or scene collects a
         // finished job, so that the celebration starts where the figure is.
         if (!S->main.visible) {

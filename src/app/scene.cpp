@@ -75,7 +75,10 @@ void draw_scene(float dt) {
     const float U = V->ui;
     const SceneLayout L = scene_layout(static_cast<float>(V->out_w), static_cast<float>(V->out_h), U,
                                        gpu::text_scale());
-    const bool drag = S->drop.over && S->drop.view == V;
+    // Files dragged over a window whose job would not take them get no
+    // welcome: the figure keeps working and the status says it is busy.
+    const bool dragged = S->drop.over && S->drop.view == V;
+    const bool drag = dragged && !work_running();
     draw_zone(L, drag);
 
     const float cx = L.cx, y = L.ground;
@@ -115,7 +118,7 @@ void draw_scene(float dt) {
     draw_docs();
     draw_particles();
     draw_levelup(in);
-    draw_status(L, drag);
+    draw_status(L, drag, dragged && !drag);
 }
 
 }  // namespace app

@@ -29,8 +29,9 @@ struct SceneLayout {
 };
 SceneLayout scene_layout(float out_w, float out_h, float U, float T);
 // The texts and buttons below the zone's top for the current mode; drag:
-// files are being dragged over the main window.
-void draw_status(const SceneLayout& L, bool drag);
+// files are being dragged over the main window and would be taken; refused:
+// they are dragged over it while a job runs that would not take them.
+void draw_status(const SceneLayout& L, bool drag, bool refused);
 // The drop zone's card: corner radius in layout units and fill alpha.
 inline constexpr float kZoneRadius = 22.f;
 inline constexpr float kZoneAlpha = 0.3f;

@@ -259,7 +259,7 @@ void failed_batch_lines(const SceneLayout& L, float y, float a) {
 }
 
 void failed_block(const SceneLayout& L, float yt, float phase) {
-    static Fitted title_slot, error_slot;
+    static Fitted title_slot, error_slot, subject_slot;
     const float U = V->ui;
     const float a = ease_out_cubic(clamp01(2.f * phase));
     gpu::text(fit_once(title_slot, i18n::T("err.title"), 24.f * U, L.zw - 60.f * U, true), 24.f * U, true, L.cx, yt,
@@ -267,8 +267,15 @@ void failed_block(const SceneLayout& L, float yt, float phase) {
     if (!S->work.batch_failures.empty()) {
         failed_batch_lines(L, yt + scaled(34.f), a);
     } else {
-        gpu::text(fit_once(error_slot, i18n::T(S->work.result.error.c_str()), 14.5f * U, L.zw - 60.f * U, false),
-                  14.5f * U, false, L.cx, yt + scaled(34.f), with_alpha(scene::kError, a), 1);
+        // The error names what it is about: in its text where the text has a
+        // place for the name, and always on the line below.
+        const std::string& subject = S->work.subject;
+        const std::string error = i18n::fmt(S->work.result.error.c_str(), base_name(subject));
+        gpu::text(fit_once(error_slot, error, 14.5f * U, L.zw - 60.f * U, false), 14.5f * U, false, L.cx,
+                  yt + scaled(34.f), with_alpha(scene::kError, a), 1);
+        if (!subject.empty())
+            gpu::text(fit_once(subject_slot, paths::display(subject), 13.5f * U, L.zw - 60.f * U, false), 13.5f * U,
+                      false, L.cx, yt + scaled(58.f), with_alpha(scene::kSecondary, a), 1);
     }
     static const Btn again[] = {{"btn.again", Id::Back, true, 120.f}};
     buttons(L, again, 1);
@@ -276,7 +283,7 @@ void failed_block(const SceneLayout& L, float yt, float phase) {
 
 }  // namespace
 
-void draw_status(const SceneLayout& L, bool drag) {
+void draw_status(const SceneLayout& L, bool drag, bool refused) {
     const float U = V->ui;
     const float yt = L.hh + scaled(S->mode == Mode::Done ? 100.f : 64.f);
     const float phase = S->now - S->react_at;
@@ -289,6 +296,11 @@ void draw_status(const SceneLayout& L, bool drag) {
         idle_block(L, yt, phase);
     } else if (S->mode == Mode::Busy) {
         if (S->work.job) busy_block(L, yt);
+        if (refused) {
+            static Fitted slot;
+            gpu::text(fit_once(slot, i18n::T("drop.busy"), 18.f * U, L.zw - 60.f * U, true), 18.f * U, true, L.cx,
+                      yt - scaled(40.f), scene::kError, 1);
+        }
     } else if (S->mode == Mode::Done) {
         done_block(L, yt, phase);
     } else if (S->mode == Mode::Failed) {

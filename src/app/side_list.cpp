@@ -58,11 +58,22 @@ void draw_row(const Row& row, int k, float x, float y, float w, bool bar) {
         bunny::draw_doc(ix + 18.f * u, y + R / 2.f, 18.f * u, 0.f, 0.9f);
     }
     const float px = 13.5f * u;
-    const float sw = row.size.empty() ? 0.f : static_cast<float>(gpu::text_w(row.size, px, false)) + 14.f * u;
     const float ty = y + R / 2.f - static_cast<float>(gpu::text_h(px)) / 2.f;
-    const std::string name = fit(row.name, px, w - 46.f * u - sw - (ix - x), false);
+    // The remove mark stands at the row's end, left of the scrollbar.
+    float right = x + w;
+    if (row.remove_id != 0) {
+        const float bw = R;
+        const float bx = x + w - (bar ? 14.f : 4.f) * u - bw;
+        V->buttons.push_back({bx, y, bw, R, row.remove_id});
+        const bool hot = V->hover == row.remove_id;
+        if (hot) gpu::dot(bx + bw / 2.f, y + R / 2.f, 0.38f * R, {1.f, 0.36f, 0.42f, 0.25f});
+        gpu::text("✕", px, true, bx + bw / 2.f, ty, hot ? kText : gpu::RGBA{0.8f, 0.82f, 0.92f, 0.7f}, 1);
+        right = bx + (bar ? 14.f : 4.f) * u;
+    }
+    const float sw = row.size.empty() ? 0.f : static_cast<float>(gpu::text_w(row.size, px, false)) + 14.f * u;
+    const std::string name = fit(row.name, px, right - x - 46.f * u - sw - (ix - x), false);
     gpu::text(name, px, false, ix + 34.f * u, ty, {0.93f, 0.94f, 0.98f, row.folder ? 1.f : 0.88f}, 0);
-    if (!row.size.empty()) gpu::text(row.size, px, false, x + w - 10.f * u, ty, kMuted, 2);
+    if (!row.size.empty()) gpu::text(row.size, px, false, right - 10.f * u, ty, kMuted, 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/menus.h"
 #include "app/side_internal.h"
 #include "app/state.h"
 #include "i18n/i18n.h"
@@ -71,6 +72,7 @@ void stage_view(const Box& card) {
             Row r;
             r.name = paths::display(path);
             r.size = staged_size(path, &r.folder);
+            r.remove_id = nth(Id::Unstage, k);
             return r;
         },
         c.x, y, c.w, std::max(0.f, list_bottom - y));
@@ -149,6 +151,22 @@ void browse_view(const Box& card) {
     float below = sc.bottom - 10.f * u;
     const float pw_y = below - scaled(38.f);
     if (pw) below = pw_y - 10.f * u;
+    // A missing or wrong password is said beside the field, or above it
+    // where the card is too narrow.
+    const float pw_w = std::min(360.f * u, c.w);
+    const float side_w = c.w - pw_w - 14.f * u;
+    const std::string& pw_key = S->browse.error;
+    const bool pw_error = pw && ok && (pw_key == "err.password" || pw_key == "err.password_wrong");
+    std::vector<std::string> pw_lines;
+    if (pw_error) pw_lines = wrap_to_fit(i18n::T(pw_key.c_str()), px, side_w >= 150.f * u ? side_w : c.w, false);
+    const bool pw_above = pw_error && side_w < 150.f * u;
+    if (pw_above) {
+        if (pw_lines.size() > 1) pw_lines.resize(1);
+        below -= line;
+    } else if (pw_lines.size() > 2) {
+        pw_lines.resize(2);
+    }
+    const bool sel = !S->browse.selection.empty();
     const float sel_y = below - line;
     if (sel) below = sel_y;
     const float more_y = below - line;
@@ -182,7 +200,17 @@ void browse_view(const Box& card) {
         V->buttons.push_back({c.x, sel_y, tw, line, raw(Id::ClearSelection)});
         gpu::text(text, px, false, c.x, sel_y, V->hover == raw(Id::ClearSelection) ? kText : kTeal, 0);
     }
-    if (pw) password_field({c.x, pw_y, std::min(360.f * u, c.w), scaled(38.f)}, true);
+    if (pw) password_field({c.x, pw_y, pw_w, scaled(38.f)}, true);
+    if (pw_above && !pw_lines.empty()) {
+        gpu::text(pw_lines.front(), px, false, c.x, pw_y - line - 4.f * u, kRed, 0);
+    } else {
+        const float lh = scaled(18.f);
+        float ty = pw_y + (scaled(38.f) - lh * static_cast<float>(pw_lines.size())) / 2.f;
+        for (const std::string& l : pw_lines) {
+            gpu::text(l, px, false, c.x + pw_w + 14.f * u, ty, kRed, 0);
+            ty += lh;
+        }
+    }
     end_scroll(sc, card);
 
     std::vector<FooterButton> buttons = {{"btn.extract_here", Id::ExtractHere, true},

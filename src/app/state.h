@@ -47,6 +47,18 @@ struct View {
     std::int32_t frame_dy = 0;
     bool frame_known = false;
     float shown_at = 0.f;
+    struct Frame {
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    } frame;                   // the window manager's frame, as last seen
+    std::int32_t left_x = 0;   // the client area's place when last hidden
+    std::int32_t left_y = 0;
+    // Where the client area must stand after a show (checked once the
+    // window manager has placed it) and the frame origin asked for.
+    bool settle = false;
+    std::int32_t want_x = 0;
+    std::int32_t want_y = 0;
+    std::int32_t asked_x = 0;
+    std::int32_t asked_y = 0;
     // The size the backdrop was last painted at, and the output size and
     // when it last changed (a resize repaints once the size has settled).
     std::int32_t bg_w = 0;
@@ -142,6 +154,8 @@ struct Work {
     // is never dropped while it runs).
     std::vector<Task> waiting;
     packer::Result result;         // the last finished pack, unpack or join
+    std::string subject;           // the archive or input the last error is about
+    std::int32_t folder_opener = -1;  // "Show in folder" waiting for xdg-open's verdict
     bool unpack = false;           // that job unpacked (the cards word it so)
     std::int32_t batch_done = 0;   // jobs finished of the current batch
     std::int32_t batch_size = 0;   // jobs in the current batch
@@ -186,6 +200,7 @@ struct DialogSlot {
     std::mutex mutex;
     bool ready = false;                        // guarded: an answer arrived
     std::vector<std::string> result;           // guarded: the chosen paths (empty: cancelled)
+    bool failed = false;                       // guarded: no chooser could be shown
     std::int32_t kind = 0;                     // the open dialog's kind (0: none)
     std::vector<std::string> save_items;       // a save-as dialog's files to pack
     std::vector<std::string> extract_sources;  // a folder dialog's archives to extract
@@ -278,6 +293,9 @@ void note_geometry();
 void save_geometry_if_due(bool force);
 float pet_size_for(SDL_DisplayID display);
 void apply_pet_size();
+// Once the window manager has placed a main window shown again, moves it
+// to exactly where it was left (windows.cpp).
+void settle_main_position();
 // Usable bounds of a display (the primary one for id 0) or the fallback.
 SDL_Rect usable_bounds(SDL_DisplayID display, SDL_Rect fallback);
 // Tells the native dialogs which screen rectangle to centre on (anchor.cpp).
@@ -311,11 +329,18 @@ bool asleep();
 // A window x in render pixels as the layout sees it: reflected in a mirrored
 // (right-to-left) main window, unchanged otherwise (frame.cpp).
 float layout_x(const View& v, float x);
+// While a job runs with the main window closed: the pet's progress ring for
+// p (0..1) beside a figure of size F, and the percentage while the pointer
+// is over the pet (pet_progress.cpp).
+void draw_pet_progress(const View& v, float F, float p);
+// 0.42 as "42 %".
+std::string percent_text(float p);
 
 // Tasks and jobs (files.cpp, jobs.cpp, hasher.cpp, dialogs_slot.cpp, click.cpp).
 void handle_files(std::vector<std::string> paths);
 // Asks what to do with one archive (native question, else drawn); the
-// answer (1 look inside, 2 pack it, anything else nothing) goes to answer_archive_question.
+// answer (1 look inside, 2 pack it, 3 extract it here, anything else
+// nothing) goes to answer_archive_question.
 void ask_about_archive(const std::string& path);
 void answer_archive_question(const std::string& path, int answer);
 void open_stage(const std::vector<std::string>& paths);
@@ -344,6 +369,8 @@ bool go_on_after_failure(const Job& job);
 bool end_batch_with_failures();
 // The lines of the failed view: "name: reason" per failed archive.
 std::vector<std::string> batch_failure_lines();
+// Shows the error card for `error` (a translation key) about `subject`.
+void show_failure(const std::string& error, const std::string& subject);
 // At shutdown: cancels a running job and waits for its thread.
 void end_job();
 void start_hasher(const std::vector<std::string>& files, bool for_listing);
@@ -357,6 +384,8 @@ void ask_folder(const std::vector<std::string>& archives);
 void ask_save(const std::vector<std::string>& items);
 void take_dialog_result();
 void click(std::int32_t id);
+// Says so when the folder "Show in folder" asked for could not be opened.
+void watch_folder_opener();
 void focus_password(bool on);
 void set_toast(const std::string& text);
 void save_settings_now();

@@ -57,8 +57,28 @@ std::string task_line(const Task& task) {
 FilesAction files_action(const std::vector<std::string>& paths, bool staging, bool work_running) {
     if (paths.empty()) return FilesAction::Nothing;
     if (work_running) return FilesAction::RaiseOnly;
-    if (staging || paths.size() > 1 || !packer::is_archive(paths.front())) return FilesAction::Stage;
-    return FilesAction::OpenArchive;
+    if (staging || paths.size() > 1) return FilesAction::Stage;
+    const std::string& path = paths.front();
+    if (packer::is_archive(path)) return FilesAction::OpenArchive;
+    // A folder called "x.zip" is packed like any folder; a file with an
+    // archive's name is expected to be one.
+    std::error_code ec;
+    const bool named_like_one = packer::archive_ext_len(packer::name_of(packer::strip_part(path))) > 0;
+    if (named_like_one && std::filesystem::is_regular_file(path, ec)) return FilesAction::NotArchive;
+    return FilesAction::Stage;
+}
+
+std::string error_subject(const Task& task, const packer::Result& result) {
+    const std::string first = task.inputs.empty() ? std::string() : task.inputs.front();
+    if (task.kind != TaskKind::Pack) return first;
+    if (result.error == "err.read") {
+        const auto colon = result.detail.find(": ");
+        if (colon != std::string::npos && colon > 0) return result.detail.substr(0, colon);
+        return first;
+    }
+    if (result.error == "err.nothing") return first;
+    if (!result.path.empty()) return result.path;
+    return task.output.empty() ? first : task.output;
 }
 
 void merge_stage(std::vector<std::string>* staged, const std::vector<std::string>& paths) {

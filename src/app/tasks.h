@@ -54,8 +54,14 @@ enum class FilesAction : std::int32_t {
     RaiseOnly = 1,   // a pack, unpack or join job runs: the paths are not taken
     Stage = 2,       // staged for packing
     OpenArchive = 3, // one archive: look inside
+    NotArchive = 4,  // one file named like an archive that is none: said so
 };
 FilesAction files_action(const std::vector<std::string>& paths, bool staging, bool work_running);
+
+// The archive or input a failed task is about, as the error names it: the
+// archive for unpacking, listing and joining; for packing the file that
+// could not be read (named first in the detail), else the archive written.
+std::string error_subject(const Task& task, const packer::Result& result);
 
 // Appends the paths not yet staged (exact comparison), in order.
 void merge_stage(std::vector<std::string>* staged, const std::vector<std::string>& paths);

@@ -160,7 +160,7 @@ void password_field(const Box& r, bool enabled) {
         focused = S->password.focus;
     }
     const float alpha = enabled ? 1.f : 0.45f;
-    const bool err = S->browse.error == "err.password";
+    const bool err = S->browse.error == "err.password" || S->browse.error == "err.password_wrong";
     const std::string key = std::string("pw|") + (focused ? "f" : "n") + (err ? "e" : "");
     const float radius = 10.f * u;
     gpu::shape(
@@ -178,7 +178,7 @@ void password_field(const Box& r, bool enabled) {
         r.x, r.y, alpha, 0.f);
     const std::size_t dots = std::min<std::size_t>(S->password.text.size(), 20);
     if (S->password.text.empty()) {
-        const char* k = !enabled ? "label.password_zip" : err ? "err.password_wrong" : "label.password";
+        const char* k = !enabled ? "label.password_zip" : "label.password";
         const float px = 13.5f * u;
         const std::string shown = fit(i18n::T(k), px, r.w - 20.f * u, false);
         gpu::text(shown, px, false, r.x + 14.f * u, gpu::text_centre_y(shown, px, false, r.y + r.h / 2.f),

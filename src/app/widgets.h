@@ -31,6 +31,7 @@ struct Row {
     bool folder = false;
     std::int32_t id = 0; // 0: not clickable, else nth(Id::Row, index)
     bool selected = false;
+    std::int32_t remove_id = 0;  // not 0 (nth(Id::Unstage, index)): a ✕ at the row's end takes it off the list
 };
 
 // A rectangle in render pixels.

@@ -22,6 +22,45 @@ constexpr const char* kTitle = "Hoppelkiste";
 
 layout::Rect to_rect(const SDL_Rect& r) { return {r.x, r.y, r.w, r.h}; }
 
+// The usable areas of all displays; false when the list cannot be read.
+bool usable_areas(std::vector<layout::Rect>* out) {
+    int n = 0;
+    SDL_DisplayID* ids = SDL_GetDisplays(&n);
+    for (int i = 0; ids && i < n; ++i) {
+        SDL_Rect b;
+        if (SDL_GetDisplayUsableBounds(ids[i], &b) || SDL_GetDisplayBounds(ids[i], &b)) out->push_back(to_rect(b));
+    }
+    const bool ok = ids != nullptr;
+    SDL_free(ids);
+    return ok;
+}
+
+// The window manager's frame around the main window: measured once per run,
+// else as the window manager announces it, else none.
+View::Frame frame_of(const View& m) {
+    View::Frame f;
+    int t = 0, l = 0, b = 0, r = 0;
+    if (SDL_GetWindowBordersSize(m.window, &t, &l, &b, &r)) f = {l, t, r, b};
+    if (m.frame_known) {
+        f.left = m.frame_dx;
+        f.top = m.frame_dy;
+    }
+    return f;
+}
+
+// Where the frame goes when the main window is shown again: the client area
+// where it was left (a window manager letting go of a window may move it to
+// where its frame was), the whole window on the screen it is on.
+layout::Rect reshow_frame(const View& m) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m.window, &w, &h);
+    const View::Frame f = m.frame;
+    layout::Rect r{m.left_x - f.left, m.left_y - f.top, w + f.left + f.right, h + f.top + f.bottom};
+    std::vector<layout::Rect> screens;
+    if (usable_areas(&screens)) r = layout::onto_screen(r, screens);
+    return r;
+}
+
 void save_settings() {
     if (!settings::save(S->settings)) logger::warn("Einstellungen nicht gespeichert");
 }
@@ -31,14 +70,7 @@ bool create_main() {
     View& m = S->main;
     const layout::Rect usable = to_rect(usable_bounds(0, {0, 0, 1280, 720}));
     std::vector<layout::Rect> displays;
-    int n = 0;
-    SDL_DisplayID* ids = SDL_GetDisplays(&n);
-    for (int i = 0; ids && i < n; ++i) {
-        SDL_Rect b;
-        if (SDL_GetDisplayBounds(ids[i], &b)) displays.push_back(to_rect(b));
-    }
-    const bool displays_ok = ids != nullptr;
-    SDL_free(ids);
+    const bool displays_ok = usable_areas(&displays);
     const Settings& st = S->settings;
     const layout::Rect r = layout::main_rect(st.win_x, st.win_y, st.win_w, st.win_h, usable, displays, displays_ok);
     m.req_x = r.x;
@@ -95,10 +127,21 @@ void show_main() {
     const bool fresh = !m.window;
     if (fresh && !create_main()) return;
     if (!m.visible) {
-        // SDL keeps the place of a hidden window; the first show uses the requested one.
+        // The first show places the frame where it was asked for (the saved
+        // place is the frame's); later ones put the client area back where
+        // it was left, its frame around it, and check that once placed.
         int x = m.req_x, y = m.req_y;
-        if (!fresh) SDL_GetWindowPosition(m.window, &x, &y);
-        x11::show_window(m.window, x, y);
+        if (!fresh) {
+            const layout::Rect r = reshow_frame(m);
+            x = r.x;
+            y = r.y;
+            m.settle = true;
+            m.want_x = r.x + m.frame.left;
+            m.want_y = r.y + m.frame.top;
+            m.asked_x = x;
+            m.asked_y = y;
+        }
+        x11::show_window(m.window, x, y, true);
         m.visible = true;
         m.shown_at = S->now;
         S->settings.main_open = true;
@@ -115,6 +158,9 @@ void hide_main() {
     View& m = S->main;
     if (m.window && m.visible) {
         note_geometry();
+        // The place and the frame are known best while the window is on screen.
+        m.frame = frame_of(m);
+        if (!x11::client_origin(m.window, &m.left_x, &m.left_y)) SDL_GetWindowPosition(m.window, &m.left_x, &m.left_y);
         SDL_HideWindow(m.window);
         m.visible = false;
         S->menu_open = -1;
@@ -140,6 +186,21 @@ void hide_main() {
         p.visible = true;
         S->shape_at = -1.f;
     }
+}
+
+void settle_main_position() {
+    View& m = S->main;
+    if (!m.window || !m.visible || !m.settle || S->now - m.shown_at < 0.35f) return;
+    m.settle = false;
+    if (SDL_GetWindowFlags(m.window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) return;
+    int x = 0, y = 0;
+    if (!x11::client_origin(m.window, &x, &y)) SDL_GetWindowPosition(m.window, &x, &y);
+    if (x == m.want_x && y == m.want_y) return;
+    // The window manager counts the move differently than assumed (frame
+    // or client area): moving by the difference puts it right.
+    logger::info("Fenster nachgerueckt: " + std::to_string(x) + "," + std::to_string(y) + " -> " +
+                 std::to_string(m.want_x) + "," + std::to_string(m.want_y));
+    x11::move_frame(m.window, m.asked_x + m.want_x - x, m.asked_y + m.want_y - y);
 }
 
 void note_geometry() {

@@ -19,6 +19,7 @@ struct Lib {
     int (*map_raised)(Display*, Window) = nullptr;
     int (*move)(Display*, Window, int, int) = nullptr;
     Status (*get_attributes)(Display*, Window, XWindowAttributes*) = nullptr;
+    Bool (*translate)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     Bool (*shape_query)(Display*, int*, int*) = nullptr;
     void (*shape_rects)(Display*, Window, int, int, int, XRectangle*, int, int, int) = nullptr;
 };
@@ -48,6 +49,7 @@ Lib& lib() {
         resolve(x, "XMapRaised", g_lib.map_raised);
         resolve(x, "XMoveWindow", g_lib.move);
         resolve(x, "XGetWindowAttributes", g_lib.get_attributes);
+        resolve(x, "XTranslateCoordinates", g_lib.translate);
         SDL_SharedObject* ext = x ? SDL_LoadObject("libXext.so.6") : nullptr;
         resolve(ext, "XShapeQueryExtension", g_lib.shape_query);
         resolve(ext, "XShapeCombineRectangles", g_lib.shape_rects);
@@ -99,7 +101,30 @@ void plain_title(SDL_Window* window, const char* title) {
     if (l.flush) l.flush(h.display);
 }
 
-void show_window(SDL_Window* window, int x, int y) {
+bool client_origin(SDL_Window* window, int* x, int* y) {
+    if (!window) return false;
+    const Handle h = handle_of(window);
+    const Lib& l = h ? lib() : g_lib;
+    if (!h || !l.translate || !l.get_attributes) return false;
+    XWindowAttributes attr{};
+    if (!l.get_attributes(h.display, h.window, &attr)) return false;
+    Window child = 0;
+    return l.translate(h.display, h.window, attr.root, 0, 0, x, y, &child) != 0;
+}
+
+void move_frame(SDL_Window* window, int x, int y) {
+    if (!window) return;
+    const Handle h = handle_of(window);
+    const Lib& l = h ? lib() : g_lib;
+    if (!h || !l.move || !l.flush) {
+        SDL_SetWindowPosition(window, x, y);
+        return;
+    }
+    l.move(h.display, h.window, x, y);
+    l.flush(h.display);
+}
+
+void show_window(SDL_Window* window, int x, int y, bool framed) {
     if (!window) return;
     const Handle h = handle_of(window);
     const Lib& l = h ? lib() : g_lib;
@@ -125,7 +150,7 @@ void show_window(SDL_Window* window, int x, int y) {
         }
     }
     SDL_ShowWindow(window);
-    SDL_SetWindowPosition(window, x, y);
+    if (!framed) SDL_SetWindowPosition(window, x, y);
 }
 
 std::vector<Span> shape_spans(const std::uint32_t* pixels, int src_w, int src_h, int pitch, int dst_w, int dst_h) {

@@ -17,7 +17,19 @@ void plain_title(SDL_Window* window, const char* title);
 // Shows the window at (x, y). On X11 it maps the window itself and waits at
 // most 2 s for the map; when the window manager keeps it unmapped longer, a
 // warning is logged and the program goes on (SDL's own wait has no limit).
-void show_window(SDL_Window* window, int x, int y);
+// With `framed` (x, y) is where the window manager's frame goes (X11's
+// meaning of a move before the map); SDL, which counts from the client area
+// and may not know the frame's size at this moment, is not asked to move it.
+void show_window(SDL_Window* window, int x, int y, bool framed = false);
+
+// Where the window's client area stands on the screen, as the X server
+// knows it now (SDL's figure may lag behind a window manager's moves).
+// False off X11; the caller then asks SDL.
+bool client_origin(SDL_Window* window, int* x, int* y);
+
+// Moves the window so that its frame's origin is at (x, y) (X11's meaning of
+// a move; SDL's, off X11).
+void move_frame(SDL_Window* window, int x, int y);
 
 // Makes the window's bounding and input shape the pixels of `shape` whose
 // alpha is not 0 (shape in render pixels, scaled to the window size). Falls

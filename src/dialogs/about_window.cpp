@@ -89,7 +89,7 @@ bool show_about(const AboutInfo& info) {
     line(box, esc(i18n::T("about.tagline")), false);
     line(box, small(esc(i18n::fmt("about.cores", std::to_string(info.cores)))), true);
     separator(box);
-    line(box, esc(maker::kAuthor), false);
+    line(box, esc(i18n::T("about.maker")), false);
     line(box, small(esc(maker::kCompany)), true);
     line(box, small(esc(maker::kRights)), true);
     line(box, link(maker::kSite, esc(maker::host_of(maker::kSite))), false);

@@ -1,4 +1,5 @@
-// The question what to do with a dropped archive: look inside or pack it.
+// The question what to do with a dropped archive: look inside, extract it
+// next to itself, or pack it.
 #include <utility>
 
 #include "dialogs/gtk.h"
@@ -8,7 +9,7 @@ namespace dialogs::gtk {
 
 namespace {
 
-enum : int { kAnswerClosed = 0, kAnswerView = 1, kAnswerPack = 2 };
+enum : int { kAnswerClosed = 0, kAnswerView = 1, kAnswerPack = 2, kAnswerExtract = 3 };
 
 void on_response(void* dialog, int response, void*) {
     // Only the question on screen answers; a replaced one has been dropped.
@@ -18,7 +19,9 @@ void on_response(void* dialog, int response, void*) {
     g_ask = nullptr;
     G.gtk_widget_destroy(dialog);
     // Last: the answer may well ask again.
-    if (done) done(response == kAnswerView || response == kAnswerPack ? response : kAnswerClosed);
+    if (done)
+        done(response == kAnswerView || response == kAnswerPack || response == kAnswerExtract ? response
+                                                                                                : kAnswerClosed);
 }
 
 }  // namespace
@@ -41,6 +44,7 @@ bool ask_archive(const std::string& path, std::function<void(int)> done) {
     const std::string name = path.substr(path.find_last_of('/') + 1);
     G.gtk_message_dialog_format_secondary_text(d, "%s", name.c_str());
     G.gtk_dialog_add_button(d, i18n::T("btn.pack"), kAnswerPack);
+    G.gtk_dialog_add_button(d, i18n::T("btn.extract_here"), kAnswerExtract);
     G.gtk_dialog_add_button(d, i18n::T("btn.view"), kAnswerView);
     G.gtk_dialog_set_default_response(d, kAnswerView);
     G.gtk_window_set_title(d, "Hoppelkiste");

@@ -1,5 +1,6 @@
 // Native GTK 3 windows: settings, About, licences, the question what to do
-// with a dropped archive, and the snap permissions help. GTK is loaded on
+// with a dropped archive, the snap permissions help, and GTK's own file
+// chooser for desktops that offer none. GTK is loaded on
 // first use; without it every show function returns false and the caller
 // draws its own overlay. Everything here runs on the UI thread only.
 #pragma once
@@ -62,11 +63,30 @@ bool any_open();
 bool show_settings(const SettingsHooks& hooks);
 bool show_about(const AboutInfo& info);
 bool show_licenses(const std::string& text);
-// The answer arrives later through `done`: 2 pack it, 1 look inside, 0
-// closed. A question replaced by a newer one, or closed by close_all, drops
+// The answer arrives later through `done`: 3 extract it here, 2 pack it,
+// 1 look inside, 0 closed. A question replaced by a newer one, or closed by close_all, drops
 // its callback without calling it. False (and `done` never called) without GTK.
 bool ask_archive(const std::string& path, std::function<void(int)> done);
 bool show_snap_help(const SnapHelp& help);
+
+// What a file chooser asks for.
+enum class Choose : int {
+    Files = 0,    // files and folders to pack, several at once
+    Archive = 1,  // one archive to open
+    Folder = 2,   // the folder to extract into
+    Save = 3,     // the name of the archive to write
+};
+struct ChooserRequest {
+    Choose what = Choose::Files;
+    std::string title;
+    std::string accept;    // the label of the button that confirms
+    std::string folder;    // where it starts
+    std::string proposal;  // Save: the proposed path
+};
+// GTK's own file chooser. The chosen paths (empty when cancelled) arrive
+// later through `done`; a chooser replaced by a newer one, or closed by
+// close_all, drops its callback. False (and `done` never called) without GTK.
+bool choose_files(const ChooserRequest& request, std::function<void(std::vector<std::string>)> done);
 // Closes every open window; pending callbacks are dropped, not called.
 void close_all();
 

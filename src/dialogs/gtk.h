@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialogs.h"
 #include "dialogs/gtk_names.h"
@@ -28,6 +29,11 @@ enum : int {
     kColorspaceRgb = 0,
     kTextDirLtr = 1,
     kTextDirRtl = 2,
+    kChooserOpen = 0,
+    kChooserSave = 1,
+    kChooserFolder = 2,
+    kResponseAccept = -3,
+    kResponseCancel = -6,
 };
 
 struct Functions {
@@ -66,8 +72,11 @@ extern void* g_about;
 extern void* g_licenses;
 extern void* g_ask;
 extern void* g_snap;
+extern void* g_chooser;
 // The pending answer of the archive question.
 extern std::function<void(int)> g_ask_done;
+// The pending answer of the file chooser.
+extern std::function<void(std::vector<std::string>)> g_chooser_done;
 // What the open snap help window shows.
 extern SnapHelp g_snap_help;
 // The settings window's callbacks.

@@ -13,7 +13,9 @@ void* g_about = nullptr;
 void* g_licenses = nullptr;
 void* g_ask = nullptr;
 void* g_snap = nullptr;
+void* g_chooser = nullptr;
 std::function<void(int)> g_ask_done;
+std::function<void(std::vector<std::string>)> g_chooser_done;
 SnapHelp g_snap_help;
 SettingsHooks g_hooks;
 std::string g_license_text;
@@ -149,14 +151,16 @@ void pump() {
     rebuild_settings_if_due();
 }
 
-bool any_open() { return g_settings || g_about || g_licenses || g_ask || g_snap; }
+bool any_open() { return g_settings || g_about || g_licenses || g_ask || g_snap || g_chooser; }
 
 void close_all() {
     if (!ready()) return;
     // Callbacks go first: nothing that closes below may answer on their behalf.
     g_ask_done = nullptr;
+    g_chooser_done = nullptr;
     forget_settings();
     destroy(&g_ask);
+    destroy(&g_chooser);
     destroy(&g_snap);
     destroy(&g_licenses);
     destroy(&g_about);

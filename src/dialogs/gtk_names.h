@@ -79,6 +79,18 @@
     X(gtk_message_dialog_format_secondary_text, void, (void*, const char*, ...)) \
     X(gtk_dialog_add_button, void*, (void*, const char*, int)) \
     X(gtk_dialog_set_default_response, void, (void*, int)) \
+    X(gtk_file_chooser_dialog_new, void*, (const char*, void*, int, const char*, ...)) \
+    X(gtk_file_chooser_set_select_multiple, void, (void*, int)) \
+    X(gtk_file_chooser_set_current_folder, int, (void*, const char*)) \
+    X(gtk_file_chooser_set_current_name, void, (void*, const char*)) \
+    X(gtk_file_chooser_set_do_overwrite_confirmation, void, (void*, int)) \
+    X(gtk_file_chooser_set_local_only, void, (void*, int)) \
+    X(gtk_file_chooser_get_filenames, void*, (void*)) \
+    X(gtk_file_chooser_add_filter, void, (void*, void*)) \
+    X(gtk_file_filter_new, void*, ()) \
+    X(gtk_file_filter_set_name, void, (void*, const char*)) \
+    X(gtk_file_filter_add_pattern, void, (void*, const char*)) \
+    X(g_slist_free, void, (void*)) \
     X(gdk_pixbuf_new_from_data, void*, (const unsigned char*, int, int, int, int, int, int, \
                                         void (*)(unsigned char*, void*), void*)) \
     X(g_signal_connect_data, unsigned long, (void*, const char*, void (*)(), void*, void (*)(void*, void*), int)) \

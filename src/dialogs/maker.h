@@ -1,4 +1,5 @@
-// Who makes Hoppelkiste, as the About windows (native and drawn) show it.
+// Who makes Hoppelkiste, as the About windows (native and drawn) show it;
+// the maker line itself is a text of every language (about.maker).
 // The web address is set at configure time (HOKI_HOMEPAGE).
 #pragma once
 
@@ -10,7 +11,6 @@
 
 namespace maker {
 
-inline constexpr const char* kAuthor = "Das Hoppelkiste-Team";
 inline constexpr const char* kCompany = "Hoppelkiste-Werkstatt";
 inline constexpr const char* kRights = "\u00a9 2026 Hoppelkiste-Werkstatt";
 inline constexpr const char* kSite = HOKI_HOMEPAGE;

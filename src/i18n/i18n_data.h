@@ -7,7 +7,7 @@
 namespace i18n_data {
 
 // Number of translation keys (the keys of texts/en.txt) and of languages.
-constexpr int kKeyCount = 112;
+constexpr int kKeyCount = 117;
 constexpr int kLangCount = 83;
 
 struct Lang {

@@ -149,7 +149,9 @@ bool is_archive(const std::string& path) {
     if (archive_ext_len(name_of(strip_part(path))) == 0) return false;
     if (!is_regular_follow(path)) return false;
     const read::Opened opened = read::open_reader(path, "");
-    if (!opened.reader) return false;
+    // A 7z whose names are encrypted shows nothing without its password,
+    // but it is an archive all the same.
+    if (!opened.reader) return opened.error == err::kPassword;
     archive_entry* entry = nullptr;
     const int r = opened.reader->next_header(&entry);
     return r == ARCHIVE_OK || r == ARCHIVE_EOF;

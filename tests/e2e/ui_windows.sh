@@ -110,7 +110,12 @@ one_pass() {  # label, with_wm (0/1)
   stop_app TERM
   [ -s "$SETTINGS" ] || fail "$label: settings.dat fehlt"
   head -c 4 "$SETTINGS" | grep -q '[[:print:]]' && head -c 200 "$SETTINGS" | grep -q 'pet_x=' && fail "$label: settings.dat ist nicht versiegelt"
-  grep -q "\[window\] $mx,$my ${mw}x$mh \[pet\] 300,200" "$LOG" || fail "$label: Geometrie $mx,$my ${mw}x$mh / 300,200 nicht gesichert"
+  # Saved is the place that reproduces the window: its client area less the
+  # window manager's frame offset.
+  local off fx fy
+  off=$(grep -o "Rahmenversatz [0-9]*,[0-9]*" "$LOG" | tail -n1 | cut -d' ' -f2)
+  fx=$((mx - ${off%,*})); fy=$((my - ${off#*,}))
+  grep -q "\[window\] $fx,$fy ${mw}x$mh \[pet\] 300,200" "$LOG" || fail "$label: Geometrie $fx,$fy ${mw}x$mh / 300,200 nicht gesichert"
   for line in "INFO  Hoppelkiste 1.0.0 Build 1072 (plain)" "INFO  Start:  (0 Eintraege)" "INFO  Videotreiber: x11, Kerne: " "INFO  Renderer: " "INFO  Rahmenversatz "; do
     grep -qF "$line" "$LOG" || fail "$label: Logzeile '$line' fehlt"
   done

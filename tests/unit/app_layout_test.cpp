@@ -59,9 +59,11 @@ TEST(AppLayout, MainWindowSavedGeometry) {
     EXPECT_EQ(app::layout::main_rect(2000, 100, 1000, 700, usable, {two[0]}, true), (Rect{460, 170, 1000, 700}));
     // Display list unreadable: centred as well.
     EXPECT_EQ(app::layout::main_rect(10, 10, 1000, 700, usable, two, false), (Rect{460, 170, 1000, 700}));
-    // The probe point is (x + 40, y + 20): a window hanging off the left edge by 30 stays.
-    EXPECT_EQ(app::layout::main_rect(-30, 5, 1000, 700, usable, two, true).x, -30);
-    EXPECT_EQ(app::layout::main_rect(-50, 5, 1000, 700, usable, two, true).x, 460);
+    // Hanging off its screen's edge (even a little): moved fully onto it,
+    // so that its title bar and menu can be reached.
+    EXPECT_EQ(app::layout::main_rect(-30, 5, 1000, 700, usable, two, true), (Rect{0, 5, 1000, 700}));
+    EXPECT_EQ(app::layout::main_rect(100, -40, 1000, 700, usable, two, true), (Rect{100, 0, 1000, 700}));
+    EXPECT_EQ(app::layout::main_rect(2800, 600, 1000, 700, usable, two, true), (Rect{2200, 324, 1000, 700}));
     // Larger than the usable area: clamped.
     EXPECT_EQ(app::layout::main_rect(0, 0, 5000, 3000, usable, two, true), (Rect{0, 0, 1920, 960}));
 }
@@ -82,6 +84,40 @@ TEST(AppLayout, MainUnitFollowsTheWindowOnlyBetweenFloorAndCeiling) {
     // The smallest window is a half-screen tile of a 1366 x 768 laptop.
     EXPECT_LE(app::layout::kMainMinW, 1366 / 2);
     EXPECT_LE(app::layout::kMainMinH, 768 - 200);
+}
+
+TEST(AppLayout, WindowsComeBackOntoTheirScreen) {
+    using app::layout::onto_screen;
+    // Two screens side by side; the right one is shorter and lower.
+    const std::vector<Rect> screens{{0, 0, 1280, 800}, {1280, 200, 1024, 600}};
+    struct Case {
+        Rect in;
+        Rect want;
+    } const cases[] = {
+        {{100, 100, 900, 640}, {100, 100, 900, 640}},     // on screen: untouched
+        {{100, -60, 900, 640}, {100, 0, 900, 640}},       // title bar above the top
+        {{600, 500, 900, 640}, {380, 160, 900, 640}},     // off right and bottom
+        {{-500, 100, 900, 640}, {0, 100, 900, 640}},      // off the left edge
+        {{1400, 100, 900, 640}, {1400, 200, 900, 600}},   // centre on the right screen: its top, its height
+        {{1000, 300, 900, 300}, {1280, 300, 900, 300}},   // centre on the right screen: moved wholly onto it
+        {{0, 0, 3000, 2000}, {0, 0, 1280, 800}},          // larger than its screen: shrunk
+        {{-2000, -2000, 900, 640}, {-2000, -2000, 900, 640}},  // on no screen: left to the caller
+    };
+    for (const Case& c : cases) {
+        const Rect got = onto_screen(c.in, screens);
+        EXPECT_EQ(got, c.want) << c.in.x << "," << c.in.y << " " << c.in.w << "x" << c.in.h << " -> " << got.x << ","
+                               << got.y << " " << got.w << "x" << got.h;
+    }
+}
+
+TEST(AppLayout, ToastsStayLongEnoughToBeRead) {
+    EXPECT_FLOAT_EQ(app::layout::toast_life("Copied"), 1.6f);
+    EXPECT_FLOAT_EQ(app::layout::toast_life(""), 1.6f);
+    // Counted in characters, not bytes: 40 Cyrillic letters are 80 bytes.
+    std::string cyr;
+    for (int i = 0; i < 40; ++i) cyr += "\xd0\x96";
+    EXPECT_FLOAT_EQ(app::layout::toast_life(cyr), 2.8f);
+    EXPECT_GT(app::layout::toast_life("No file chooser available \xe2\x80\x94 drop the files on the bunny"), 3.f);
 }
 
 TEST(AppLayout, FrameOffsetPlausibility) {

@@ -95,9 +95,61 @@ TEST(AppTasks, WhatDroppedPathsLeadTo) {
         EXPECT_EQ(app::files_action(c.paths, c.staging, c.running), c.want)
             << c.paths.size() << " staging " << c.staging << " running " << c.running;
 
+    // Named like an archive but none: said so rather than staged; a folder
+    // with such a name, and a 7z whose names are encrypted, are what they are.
+    const std::string fake = dir / "notes.zip", folder = dir / "photos.zip", hidden = dir / "secret.7z";
+    testutil::write(fake, "these are just notes");
+    std::filesystem::create_directories(folder);
+    const std::string seven = "cd '" + dir.path() + "' && 7z a -pHase42 -mhe=on secret.7z t.txt >/dev/null 2>&1";
+    const bool have_7z = std::system(seven.c_str()) == 0;
+    EXPECT_EQ(app::files_action({fake}, false, false), FilesAction::NotArchive);
+    EXPECT_EQ(app::files_action({fake}, true, false), FilesAction::Stage);      // added to a stage as asked
+    EXPECT_EQ(app::files_action({fake, txt}, false, false), FilesAction::Stage);  // several items are packed
+    EXPECT_EQ(app::files_action({folder}, false, false), FilesAction::Stage);
+    if (have_7z) {
+        EXPECT_EQ(app::files_action({hidden}, false, false), FilesAction::OpenArchive);
+    }
+
     std::vector<std::string> staged = {"/a", "/b"};
     app::merge_stage(&staged, {"/c", "/a", "/c", "/d"});
     EXPECT_EQ(staged, (std::vector<std::string>{"/a", "/b", "/c", "/d"}));
+}
+
+TEST(AppTasks, ErrorsNameWhatTheyAreAbout) {
+    app::Task pack;
+    pack.kind = app::TaskKind::Pack;
+    pack.inputs = {"/home/u/docs", "/home/u/more"};
+    pack.output = "/home/u/docs.zip";
+    app::Task unpack;
+    unpack.kind = app::TaskKind::Unpack;
+    unpack.inputs = {"/home/u/a.zip"};
+    unpack.output = "/home/u";
+    app::Task join = unpack;
+    join.kind = app::TaskKind::Join;
+    join.inputs = {"/home/u/s.zip.001", "/home/u/s.zip.002"};
+    struct Case {
+        const app::Task* task;
+        const char* error;
+        const char* detail;
+        const char* path;
+        const char* want;
+    } const cases[] = {
+        {&pack, "err.read", "docs/secret.txt: Permission denied", "", "docs/secret.txt"},
+        {&pack, "err.read", "", "", "/home/u/docs"},
+        {&pack, "err.write", "No space left on device", "/home/u/docs (2).zip", "/home/u/docs (2).zip"},
+        {&pack, "err.write", "", "", "/home/u/docs.zip"},
+        {&pack, "err.nothing", "", "", "/home/u/docs"},
+        {&unpack, "err.damaged", "a.zip: bad header", "/home/u/a", "/home/u/a.zip"},
+        {&unpack, "err.password_wrong", "", "", "/home/u/a.zip"},
+        {&join, "err.open", "s.zip.002 missing", "", "/home/u/s.zip.001"},
+    };
+    for (const Case& c : cases) {
+        packer::Result r;
+        r.error = c.error;
+        r.detail = c.detail;
+        r.path = c.path;
+        EXPECT_EQ(app::error_subject(*c.task, r), c.want) << c.error << " / " << c.detail;
+    }
 }
 
 TEST(AppTasks, ExperiencePointsAndLevels) {

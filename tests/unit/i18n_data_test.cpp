@@ -125,7 +125,7 @@ int english_row() {
 }  // namespace
 
 TEST(I18nData, KeysAndLanguagesAreSortedByStrcmp) {
-    ASSERT_EQ(i18n_data::kKeyCount, 112);
+    ASSERT_EQ(i18n_data::kKeyCount, 117);
     ASSERT_EQ(i18n_data::kLangCount, 83);
     for (int i = 1; i < i18n_data::kKeyCount; ++i) {
         EXPECT_LT(std::strcmp(i18n_data::KEYS[i - 1], i18n_data::KEYS[i]), 0) << i18n_data::KEYS[i];

@@ -27,6 +27,10 @@ TEST(IsArchive, NeedsKnownExtensionRegularFileAndReadableHeader) {
     EXPECT_FALSE(packer::is_archive(d / "pack.zip"));
     EXPECT_FALSE(packer::is_archive(d / "missing.zip"));
     EXPECT_FALSE(packer::is_archive(d / "empty.tar"));
+    // Encrypted names: unreadable without the password, yet an archive.
+    if (std::system(("cd '" + d.path() + "' && 7z a -pHase42 -mhe=on hidden.7z a >/dev/null 2>&1").c_str()) == 0) {
+        EXPECT_TRUE(packer::is_archive(d / "hidden.7z"));
+    }
 }
 
 TEST(IsArchive, ReadsASplitSetFromAnyMember) {
