@@ -166,7 +166,6 @@ void browse_view(const Box& card) {
     } else if (pw_lines.size() > 2) {
         pw_lines.resize(2);
     }
-    const bool sel = !S->browse.selection.empty();
     const float sel_y = below - line;
     if (sel) below = sel_y;
     const float more_y = below - line;

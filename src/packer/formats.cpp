@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "packer/common/errors.h"
 #include "packer/read/reader.h"
 #include "packer/io/sink.h"
 
