@@ -156,7 +156,9 @@ launcher() {  # the menu entry's Exec line, field codes dropped, under Xvfb
   sleep 2
   import -window root "$art/launcher.png" || return 1
   grep -q "(deb)" "$LOG" || { echo "log: $(head -n 2 "$LOG")"; return 1; }
-  kill -TERM "$APP"
+  # strace keeps running through a SIGTERM: the program itself is ended, and
+  # strace then returns its exit code.
+  kill -TERM $(ps -o pid= --ppid "$APP")
   wait "$APP"
 }
 check "the launcher starts the bunny (screenshot launcher.png)" launcher
