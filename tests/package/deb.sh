@@ -116,7 +116,9 @@ check "copyright file is machine-readable" \
 source "$root/tests/e2e/lib/xsession.sh"
 ui_workspace
 scratch_home
-export TMPDIR=$HOME/tmp LANG=C.UTF-8
+# Mesa's shader cache follows XDG_CACHE_HOME, else the home of the passwd
+# entry (not HOME): both point into the scratch home.
+export TMPDIR=$HOME/tmp LANG=C.UTF-8 XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
 mkdir -p "$TMPDIR"
 BIN=/usr/bin/hoppelkiste
 SHOTS=$art
