@@ -194,4 +194,6 @@ purge() {
 check "apt-get purge leaves no file of the package" purge
 
 echo "$((checks - failed)) passed, $failed failed"
-[ "$failed" = 0 ]
+# An explicit code: the clean-up trap must not decide the test's result.
+[ "$failed" = 0 ] && exit 0
+exit 1
