@@ -32,6 +32,7 @@ check() {  # what, command…: one named check
 
 # Tools of this test only; the package does not depend on them.
 source "$root/scripts/deps.sh"
+set +e +o pipefail  # deps.sh switches both on; here each check counts on its own
 hoki_install lintian appstream desktop-file-utils strace xvfb xauth x11-utils xdotool openbox imagemagick \
   man-db ccache >/dev/null
 
@@ -194,6 +195,4 @@ purge() {
 check "apt-get purge leaves no file of the package" purge
 
 echo "$((checks - failed)) passed, $failed failed"
-# An explicit code: the clean-up trap must not decide the test's result.
-[ "$failed" = 0 ] && exit 0
-exit 1
+[ "$failed" = 0 ]
