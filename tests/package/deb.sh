@@ -32,6 +32,7 @@ check() {  # what, command…: one named check
 
 # Tools of this test only; the package does not depend on them.
 source "$root/scripts/deps.sh"
+set +e +o pipefail  # deps.sh switches both on; here each check counts on its own
 hoki_install lintian appstream desktop-file-utils strace xvfb xauth x11-utils xdotool openbox imagemagick \
   man-db ccache >/dev/null
 
@@ -116,7 +117,9 @@ check "copyright file is machine-readable" \
 source "$root/tests/e2e/lib/xsession.sh"
 ui_workspace
 scratch_home
-export TMPDIR=$HOME/tmp LANG=C.UTF-8
+# Mesa's shader cache follows XDG_CACHE_HOME, else the home of the passwd
+# entry (not HOME): both point into the scratch home.
+export TMPDIR=$HOME/tmp LANG=C.UTF-8 XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
 mkdir -p "$TMPDIR"
 BIN=/usr/bin/hoppelkiste
 SHOTS=$art
@@ -156,7 +159,9 @@ launcher() {  # the menu entry's Exec line, field codes dropped, under Xvfb
   sleep 2
   import -window root "$art/launcher.png" || return 1
   grep -q "(deb)" "$LOG" || { echo "log: $(head -n 2 "$LOG")"; return 1; }
-  kill -TERM "$APP"
+  # strace keeps running through a SIGTERM: the program itself is ended, and
+  # strace then returns its exit code.
+  kill -TERM $(ps -o pid= --ppid "$APP")
   wait "$APP"
 }
 check "the launcher starts the bunny (screenshot launcher.png)" launcher
