@@ -65,8 +65,8 @@ Outcome ours(const std::string& path) {
     packer::VolumeSet volumes;
     std::string error;
     if (!volumes.open({path}, &error)) fuzz::finding(error);
-    packer::Source source(volumes);
-    auto decoder = packer::make_bzip2_decoder(source, &error);
+    packer::tar::Source source(volumes);
+    auto decoder = packer::tar::make_bzip2_decoder(source, &error);
     if (!decoder) fuzz::finding(error);
     std::vector<unsigned char> buf(1 << 16);
     for (;;) {

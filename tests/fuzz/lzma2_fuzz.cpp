@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = in.byte();
     const bool x86 = flags & 1;
     const unsigned char props = static_cast<unsigned char>(((flags >> 1) & 7) * 2);  // 4 KiB .. 512 KiB
-    const auto dict = static_cast<std::uint32_t>(sevenz::dict_size_of(props));
+    const auto dict = static_cast<std::uint32_t>(packer::sevenz::dict_size_of(props));
     std::mt19937 rng(in.u32());
     std::uint64_t declared = static_cast<std::uint64_t>(in.byte()) << 16;
     declared |= static_cast<std::uint64_t>(in.byte()) << 8;
@@ -126,12 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Outcome mine;
     {
         pcompress::OrderedPool pool(2);
-        packer::sevenz_parallel::Decoder decoder(volumes, {2, packed.size(), unpacked, props}, pool, 1);
+        packer::sevenz::Decoder decoder(volumes, {2, packed.size(), unpacked, props}, pool, 1);
         auto lzma2 = [&](std::uint64_t pos, std::size_t n, const unsigned char** p, std::string* e) {
             return decoder.read(pos, n, p, e);
         };
         if (x86) {
-            packer::sevenz_x86::Undo undo(lzma2);
+            packer::sevenz::Undo undo(lzma2);
             mine = read_all([&](std::uint64_t pos, std::size_t n, const unsigned char** p,
                                 std::string* e) { return undo.read(pos, n, p, e); },
                             unpacked, rng, turn, back);

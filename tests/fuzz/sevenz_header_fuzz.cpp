@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace h = packer::sevenz_header;
+namespace h = packer::sevenz;
 
 void streams(const std::uint8_t* p, std::size_t n) {
     h::Cursor c{p, n};
@@ -51,11 +51,11 @@ void archive(const std::uint8_t* p, std::size_t n) {
     std::string error;
     if (!volumes.open({path}, &error)) fuzz::finding(error);
     std::vector<std::vector<std::uint64_t>> folders;
-    packer::sevenz_folders(volumes, &folders);
+    packer::sevenz::folders(volumes, &folders);
     for (const char* password : {"", "secret"}) {
-        std::unique_ptr<packer::sevenz_view::View> view;
+        std::unique_ptr<packer::sevenz::View> view;
         std::string key, detail;
-        if (packer::sevenz_view::open(volumes, password, &view, &key, &detail) != packer::sevenz_view::Outcome::Ready)
+        if (packer::sevenz::open(volumes, password, &view, &key, &detail) != packer::sevenz::Outcome::Ready)
             continue;
         if (!view) fuzz::finding("7z view: ready without a view");
         // Read the presented archive through, bounded.
