@@ -11,8 +11,10 @@ namespace packer::sevenz {
 
 namespace {
 
-// Input is fed in slices so that a cancel is noticed within one slice.
-constexpr std::size_t kSlice = 1 << 20;
+// Input is fed in slices so that a cancel is noticed within one slice: 64 KiB
+// take well under a second even at the strongest settings on a slow core, and
+// the encoder's output does not depend on how its input is sliced.
+constexpr std::size_t kSlice = 1 << 16;
 
 }  // namespace
 
