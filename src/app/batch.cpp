@@ -4,6 +4,7 @@
 
 #include "app/state.h"
 #include "i18n/i18n.h"
+#include "packer/common/errors.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
 
@@ -47,7 +48,7 @@ bool end_batch_with_failures() {
 std::vector<std::string> batch_failure_lines() {
     std::vector<std::string> lines;
     for (const BatchFailure& f : S->work.batch_failures) {
-        const char* why = f.error.empty() ? "err.title" : f.error.c_str();
+        const char* why = f.error.empty() ? packer::err::kTitle : f.error.c_str();
         lines.push_back(file_name(f.path) + ": " + i18n::T(why));
     }
     return lines;

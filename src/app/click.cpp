@@ -13,6 +13,7 @@
 #include "app/widgets.h"
 #include "desktop/opener.h"
 #include "i18n/i18n.h"
+#include "packer/common/errors.h"
 #include "packer/formats.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
@@ -255,8 +256,8 @@ bool button_enabled(std::int32_t id) {
             if (S->mode == Mode::Stage)
                 return packer::supports_password(static_cast<packer::Format>(S->settings.format));
             return S->mode == Mode::Browse && (S->browse.listing.encrypted || listing_needs_password() ||
-                                               S->browse.error == "err.password" ||
-                                               S->browse.error == "err.password_wrong");
+                                               S->browse.error == packer::err::kPassword ||
+                                               S->browse.error == packer::err::kPasswordWrong);
         case Id::Join:
             return S->mode == Mode::Browse && S->browse.parts.size() > 1;
         case Id::ClearSelection:

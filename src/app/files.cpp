@@ -6,6 +6,7 @@
 #include "i18n/i18n.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
+#include "packer/common/errors.h"
 #include "packer/io/sink.h"
 
 namespace app {
@@ -135,7 +136,7 @@ void extract_all(const std::vector<std::string>& archives, const std::string& ta
 
 bool listing_needs_password() {
     return S->mode == Mode::Browse && S->browse.loaded && !S->browse.listing.ok &&
-           (S->browse.error == "err.password" || S->browse.error == "err.password_wrong");
+           (S->browse.error == packer::err::kPassword || S->browse.error == packer::err::kPasswordWrong);
 }
 
 void relist_with_password() {

@@ -6,6 +6,7 @@
 #include "i18n/i18n.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
+#include "packer/common/errors.h"
 #include "packer/io/sink.h"
 
 namespace app {
@@ -117,9 +118,9 @@ void on_failure(const Job& job) {
     sfx::play(sfx::Sound::oops, 0.8f);
     // A password that is missing or wrong is no dead end: the listing stays,
     // with the error beside the password field and the focus in it.
-    const bool password = r.error == "err.password" || r.error == "err.password_wrong";
+    const bool password = r.error == packer::err::kPassword || r.error == packer::err::kPasswordWrong;
     if (password && job.task.kind == TaskKind::Unpack && !S->browse.path.empty() && S->browse.listing.ok) {
-        S->browse.error = job.task.unpack_password.empty() ? "err.password" : "err.password_wrong";
+        S->browse.error = job.task.unpack_password.empty() ? packer::err::kPassword : packer::err::kPasswordWrong;
         focus_password(true);
         S->mode = Mode::Browse;
         S->react_at = S->now;

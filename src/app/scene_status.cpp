@@ -13,6 +13,7 @@
 #include "app/widgets.h"
 #include "i18n/i18n.h"
 #include "store/paths.h"
+#include "packer/common/errors.h"
 #include "packer/common/sysinfo.h"
 
 namespace app {
@@ -262,7 +263,7 @@ void failed_block(const SceneLayout& L, float yt, float phase) {
     static Fitted title_slot, error_slot, subject_slot;
     const float U = V->ui;
     const float a = ease_out_cubic(clamp01(2.f * phase));
-    gpu::text(fit_once(title_slot, i18n::T("err.title"), 24.f * U, L.zw - 60.f * U, true), 24.f * U, true, L.cx, yt,
+    gpu::text(fit_once(title_slot, i18n::T(packer::err::kTitle), 24.f * U, L.zw - 60.f * U, true), 24.f * U, true, L.cx, yt,
               with_alpha(scene::kPrimary, a), 1);
     if (!S->work.batch_failures.empty()) {
         failed_batch_lines(L, yt + scaled(34.f), a);

@@ -8,6 +8,7 @@
 #include "app/side_internal.h"
 #include "app/state.h"
 #include "i18n/i18n.h"
+#include "packer/common/errors.h"
 #include "packer/formats.h"
 #include "store/paths.h"
 
@@ -130,7 +131,7 @@ void browse_view(const Box& card) {
     if (!S->browse.loaded) {
         summary = i18n::T("browse.loading");
     } else if (!L.ok) {
-        summary = i18n::T(S->browse.error.empty() ? "err.damaged" : S->browse.error.c_str());
+        summary = i18n::T(S->browse.error.empty() ? packer::err::kDamaged : S->browse.error.c_str());
         colour = kRed;
     } else {
         // The values are isolated, so that in a right-to-left language the
@@ -156,7 +157,7 @@ void browse_view(const Box& card) {
     const float pw_w = std::min(360.f * u, c.w);
     const float side_w = c.w - pw_w - 14.f * u;
     const std::string& pw_key = S->browse.error;
-    const bool pw_error = pw && ok && (pw_key == "err.password" || pw_key == "err.password_wrong");
+    const bool pw_error = pw && ok && (pw_key == packer::err::kPassword || pw_key == packer::err::kPasswordWrong);
     std::vector<std::string> pw_lines;
     if (pw_error) pw_lines = wrap_to_fit(i18n::T(pw_key.c_str()), px, side_w >= 150.f * u ? side_w : c.w, false);
     const bool pw_above = pw_error && side_w < 150.f * u;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "packer/common/errors.h"
 #include "packer/formats.h"
 
 namespace app {
@@ -71,12 +72,12 @@ FilesAction files_action(const std::vector<std::string>& paths, bool staging, bo
 std::string error_subject(const Task& task, const packer::Result& result) {
     const std::string first = task.inputs.empty() ? std::string() : task.inputs.front();
     if (task.kind != TaskKind::Pack) return first;
-    if (result.error == "err.read") {
+    if (result.error == packer::err::kRead) {
         const auto colon = result.detail.find(": ");
         if (colon != std::string::npos && colon > 0) return result.detail.substr(0, colon);
         return first;
     }
-    if (result.error == "err.nothing") return first;
+    if (result.error == packer::err::kNothing) return first;
     if (!result.path.empty()) return result.path;
     return task.output.empty() ? first : task.output;
 }

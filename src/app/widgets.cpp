@@ -10,6 +10,7 @@
 #include "app/state.h"
 #include "draw/cairo_util.h"
 #include "i18n/i18n.h"
+#include "packer/common/errors.h"
 #include "packer/formats.h"
 #include "sfx/sfx.h"
 
@@ -160,7 +161,7 @@ void password_field(const Box& r, bool enabled) {
         focused = S->password.focus;
     }
     const float alpha = enabled ? 1.f : 0.45f;
-    const bool err = S->browse.error == "err.password" || S->browse.error == "err.password_wrong";
+    const bool err = S->browse.error == packer::err::kPassword || S->browse.error == packer::err::kPasswordWrong;
     const std::string key = std::string("pw|") + (focused ? "f" : "n") + (err ? "e" : "");
     const float radius = 10.f * u;
     gpu::shape(

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "packer/common/owners.h"
 #include "packer/unpack.h"
 #include "selftest/check.h"
 
@@ -15,21 +16,19 @@ namespace selftest {
 namespace {
 
 bool write_tar(const std::string& path, const std::initializer_list<const char*>& names) {
-    archive* a = archive_write_new();
-    archive_write_set_format_pax_restricted(a);
-    bool ok = archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
+    packer::common::ArchiveWrite a(archive_write_new());
+    archive_write_set_format_pax_restricted(a.get());
+    bool ok = archive_write_open_filename(a.get(), path.c_str()) == ARCHIVE_OK;
     for (const char* name : names) {
         if (!ok) break;
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name);
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, 4);
-        ok = archive_write_header(a, e) == ARCHIVE_OK && archive_write_data(a, "boo\n", 4) == 4;
-        archive_entry_free(e);
+        packer::common::ArchiveEntry e(archive_entry_new());
+        archive_entry_set_pathname(e.get(), name);
+        archive_entry_set_filetype(e.get(), AE_IFREG);
+        archive_entry_set_perm(e.get(), 0644);
+        archive_entry_set_size(e.get(), 4);
+        ok = archive_write_header(a.get(), e.get()) == ARCHIVE_OK && archive_write_data(a.get(), "boo\n", 4) == 4;
     }
-    ok = archive_write_close(a) == ARCHIVE_OK && ok;
-    archive_write_free(a);
+    ok = archive_write_close(a.get()) == ARCHIVE_OK && ok;
     return ok;
 }
 

@@ -228,15 +228,10 @@ std::uint64_t expanded_size(const unsigned char* text, std::size_t size) {
     return total;
 }
 
-Block decode_block(const unsigned char* p, std::uint64_t begin, std::uint64_t end, Scratch& s) {
-    BitReader in(p, begin);
-    if (in.get(48) != kBlockMagic) return failed(in, end);
-    const auto stored_crc = static_cast<std::uint32_t>(in.get(32));
-    const bool randomised = in.get(1) != 0;
-    const auto orig = static_cast<std::uint32_t>(in.get(24));
+namespace {
 
-    // The bytes in use: 16 ranges of 16.
-    unsigned char used[256];
+// The bytes in use: 16 ranges of 16. Returns how many there are.
+int read_used(BitReader& in, unsigned char* used) {
     int n_used = 0;
     const auto ranges = static_cast<unsigned>(in.get(16));
     for (int i = 0; i < 16; ++i) {
@@ -245,54 +240,62 @@ Block decode_block(const unsigned char* p, std::uint64_t begin, std::uint64_t en
         for (int j = 0; j < 16; ++j)
             if (bits & (0x8000u >> j)) used[n_used++] = static_cast<unsigned char>(i * 16 + j);
     }
-    if (n_used == 0) return failed(in, end);
-    const int alphabet = n_used + 2;
+    return n_used;
+}
 
-    const int n_groups = static_cast<int>(in.get(3));
-    const auto n_selectors = static_cast<std::size_t>(in.get(15));
-    if (n_groups < 2 || n_groups > 6 || n_selectors == 0) return failed(in, end);
+// Which table codes each group of symbols: table numbers, move-to-front
+// coded in unary. False on one out of range or past the end.
+bool read_selectors(BitReader& in, std::uint64_t end, int n_groups, std::size_t n_selectors, Scratch& s) {
     if (s.selectors.size() < kMaxSelectors) s.selectors.resize(kMaxSelectors);
     unsigned char order[6] = {0, 1, 2, 3, 4, 5};
     for (std::size_t k = 0; k < n_selectors; ++k) {
-        if (in.pos() > end) return failed(in, end);
+        if (in.pos() > end) return false;
         int j = 0;
         while (in.get(1)) {
-            if (++j >= n_groups) return failed(in, end);
+            if (++j >= n_groups) return false;
         }
         const unsigned char g = order[j];
         for (; j > 0; --j) order[j] = order[j - 1];
         order[0] = g;
         s.selectors[k] = g;
     }
+    return true;
+}
 
-    Table tables[6];
+// The code tables, each as code lengths coded as steps from the one before.
+// False on a length out of range or lengths that make no code.
+bool read_tables(BitReader& in, std::uint64_t end, int n_groups, int alphabet, Table* tables) {
     for (int t = 0; t < n_groups; ++t) {
         unsigned char lengths[kMaxAlphabet];
         int len = static_cast<int>(in.get(5));
         for (int i = 0; i < alphabet; ++i) {
             for (;;) {
-                if (len < 1 || len > kMaxCodeLength || in.pos() > end) return failed(in, end);
+                if (len < 1 || len > kMaxCodeLength || in.pos() > end) return false;
                 if (!in.get(1)) break;
                 len += in.get(1) ? -1 : 1;
             }
             lengths[i] = static_cast<unsigned char>(len);
         }
-        if (!build_table(tables[t], lengths, alphabet)) return failed(in, end);
+        if (!build_table(tables[t], lengths, alphabet)) return false;
     }
+    return true;
+}
 
-    // The symbols: move-to-front positions, runs of the front byte in
-    // bijective base 2 (RUNA, RUNB), and the end of the block.
+// The symbols: move-to-front positions, runs of the front byte in
+// bijective base 2 (RUNA, RUNB), and the end of the block. They leave the
+// sorted text in s.text, its length in `n` and each byte's count. False on
+// a bad symbol or a block too long.
+bool read_symbols(BitReader& in, std::uint64_t end, const Table* tables, std::size_t n_selectors,
+                  const unsigned char* used, int n_used, Scratch& s, std::uint32_t* counts, std::uint32_t& n) {
     if (s.text.size() < kMaxBlock) s.text.resize(kMaxBlock);
     unsigned char* text = s.text.data();
     unsigned char mtf[256] = {};
     std::memcpy(mtf, used, static_cast<std::size_t>(n_used));
-    std::uint32_t counts[256] = {};
-    std::uint32_t n = 0;
     std::uint32_t run = 0, weight = 1;
     const auto end_of_block = static_cast<unsigned>(n_used + 1);
     std::size_t group = 0;
     for (bool more = true; more;) {
-        if (in.pos() > end || group >= n_selectors) return failed(in, end);
+        if (in.pos() > end || group >= n_selectors) return false;
         const Table& table = tables[s.selectors[group++]];
         for (int k = 0; k < kGroupSize; ++k) {
             const std::uint64_t bits = in.peek();
@@ -304,18 +307,18 @@ Block decode_block(const unsigned char* p, std::uint64_t begin, std::uint64_t en
             } else {
                 unsigned length = 0;
                 const int found = slow_symbol(table, bits, &length);
-                if (found < 0) return failed(in, end);
+                if (found < 0) return false;
                 sym = static_cast<unsigned>(found);
                 in.skip(length);
             }
             if (sym < 2) {
-                if (weight > (1u << 20)) return failed(in, end);
+                if (weight > (1u << 20)) return false;
                 run += weight << sym;
                 weight <<= 1;
                 continue;
             }
             if (run > 0) {
-                if (run > kMaxBlock - n) return failed(in, end);
+                if (run > kMaxBlock - n) return false;
                 const unsigned char c = mtf[0];
                 std::memset(text + n, c, run);
                 counts[c] += run;
@@ -327,21 +330,18 @@ Block decode_block(const unsigned char* p, std::uint64_t begin, std::uint64_t en
                 more = false;
                 break;
             }
-            if (n >= kMaxBlock) return failed(in, end);
+            if (n >= kMaxBlock) return false;
             const unsigned char c = to_front(mtf, sym - 1);
             text[n++] = c;
             ++counts[c];
         }
     }
-    if (in.pos() > end || orig >= n) return failed(in, end);
-    if (randomised) {
-        Block b = library_block(p, begin, in.pos());
-        b.size = n;
-        return b;
-    }
+    return true;
+}
 
-    // Undoing the sort: each row of the sorted rotations knows the row of the
-    // rotation one byte further on and its own first byte.
+// Undoing the sort: each row of the sorted rotations knows the row of the
+// rotation one byte further on and its own first byte.
+void unsort(unsigned char* text, std::uint32_t n, const std::uint32_t* counts, std::uint32_t orig, Scratch& s) {
     if (s.rows.size() < kMaxBlock) s.rows.resize(kMaxBlock);
     std::uint32_t* rows = s.rows.data();
     std::uint32_t bucket[256];
@@ -358,11 +358,13 @@ Block decode_block(const unsigned char* p, std::uint64_t begin, std::uint64_t en
         text[k] = static_cast<unsigned char>(x);
         row = x >> 8;
     }
+}
 
-    if (count_missing(text, n)) return failed(in, end);
-
+// The finished block from its text: the bytes expanded, or kept run-length
+// coded where they would grow too far, and checked against the stored CRC.
+Block finish_block(const unsigned char* text, std::uint32_t n, std::uint64_t end_bit, std::uint32_t stored_crc) {
     Block b;
-    b.end = in.pos();
+    b.end = end_bit;
     b.crc = stored_crc;
     b.size = n;
     std::uint32_t crc = ~0u;
@@ -395,6 +397,43 @@ Block decode_block(const unsigned char* p, std::uint64_t begin, std::uint64_t en
     }
     b.outcome = Outcome::Ok;
     return b;
+}
+
+}  // namespace
+
+Block decode_block(const unsigned char* p, std::uint64_t begin, std::uint64_t end, Scratch& s) {
+    BitReader in(p, begin);
+    if (in.get(48) != kBlockMagic) return failed(in, end);
+    const auto stored_crc = static_cast<std::uint32_t>(in.get(32));
+    const bool randomised = in.get(1) != 0;
+    const auto orig = static_cast<std::uint32_t>(in.get(24));
+
+    unsigned char used[256];
+    const int n_used = read_used(in, used);
+    if (n_used == 0) return failed(in, end);
+    const int alphabet = n_used + 2;
+
+    const int n_groups = static_cast<int>(in.get(3));
+    const auto n_selectors = static_cast<std::size_t>(in.get(15));
+    if (n_groups < 2 || n_groups > 6 || n_selectors == 0) return failed(in, end);
+    if (!read_selectors(in, end, n_groups, n_selectors, s)) return failed(in, end);
+    Table tables[6];
+    if (!read_tables(in, end, n_groups, alphabet, tables)) return failed(in, end);
+
+    std::uint32_t counts[256] = {};
+    std::uint32_t n = 0;
+    if (!read_symbols(in, end, tables, n_selectors, used, n_used, s, counts, n)) return failed(in, end);
+    if (in.pos() > end || orig >= n) return failed(in, end);
+    if (randomised) {
+        Block b = library_block(p, begin, in.pos());
+        b.size = n;
+        return b;
+    }
+
+    unsigned char* text = s.text.data();
+    unsort(text, n, counts, orig, s);
+    if (count_missing(text, n)) return failed(in, end);
+    return finish_block(text, n, in.pos(), stored_crc);
 }
 
 Block library_block(const unsigned char* p, std::uint64_t begin, std::uint64_t end) {

@@ -22,6 +22,15 @@ public:
     ~Fd() { close(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    // Closes the descriptor held so far and takes over the other one.
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            close();
+            fd_ = other.release();
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
     // True when the descriptor was open and closed without error.
@@ -30,6 +39,12 @@ public:
         const int rc = ::close(fd_);
         fd_ = -1;
         return rc == 0;
+    }
+    // Hands the descriptor to the caller, who closes it from then on.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
     }
 
 private:

@@ -10,17 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "packer/common/handles.h"
+
 namespace packer::extract {
 
 std::vector<std::string> names_in(int fd, int* err) {
     std::vector<std::string> names;
-    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    common::Fd copy(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* d = copy.ok() ? ::fdopendir(copy.get()) : nullptr;
     if (!d) {
         *err = errno;
-        if (copy >= 0) ::close(copy);
         return names;
     }
+    copy.release();  // closed with the folder stream from here on
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
@@ -67,38 +69,35 @@ bool clear_folder(int top) {
     bool ok = true;
     // One descriptor for the folder being cleared; the way back up is
     // "..", which in a tree nobody else changes is the folder we came from.
-    int fd = ::openat(top, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    common::Fd fd(::openat(top, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.ok()) return false;
     std::vector<Level> levels;
-    levels.push_back({"", files_gone_folders_left(fd, &ok)});
+    levels.push_back({"", files_gone_folders_left(fd.get(), &ok)});
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.pending.empty()) {
             const std::string name = level.name;
             levels.pop_back();
             if (levels.empty()) break;
-            const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int up = ::openat(fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (up < 0) {
                 ok = false;
                 break;
             }
-            ::close(fd);
-            fd = up;
-            if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
+            fd = common::Fd(up);
+            if (::unlinkat(fd.get(), name.c_str(), AT_REMOVEDIR) != 0) ok = false;
             continue;
         }
         const std::string name = level.pending.back();
         level.pending.pop_back();
-        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int child = ::openat(fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child < 0) {
             ok = false;
             continue;
         }
-        ::close(fd);
-        fd = child;
-        levels.push_back({name, files_gone_folders_left(fd, &ok)});
+        fd = common::Fd(child);
+        levels.push_back({name, files_gone_folders_left(fd.get(), &ok)});
     }
-    ::close(fd);
     return ok;
 }
 

@@ -6,26 +6,24 @@
 
 #include <cerrno>
 
+#include "packer/common/handles.h"
+
 namespace packer::io {
 
 int open_regular(const std::string& path, int& error) {
     error = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    common::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.ok()) {
         error = errno;
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd.get(), &st) != 0) {
         error = errno;
-        ::close(fd);
         return -1;
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    if (!S_ISREG(st.st_mode)) return -1;
+    return fd.release();
 }
 
 std::size_t read_full(int fd, unsigned char* buffer, std::size_t size, int& error) {

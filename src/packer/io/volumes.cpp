@@ -7,23 +7,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace packer {
+#include <utility>
 
-VolumeSet::~VolumeSet() {
-    for (int fd : fds_) ::close(fd);
-}
+namespace packer {
 
 bool VolumeSet::open(const std::vector<std::string>& paths, std::string* error) {
     for (const auto& p : paths) {
-        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        common::Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            const int code = fd < 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-            if (fd >= 0) ::close(fd);
+        if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int code = !fd.ok() ? errno : (S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
             if (error) *error = p + ": " + std::strerror(code);
             return false;
         }
-        fds_.push_back(fd);
+        fds_.push_back(std::move(fd));
         paths_.push_back(p);
         starts_.push_back(size_);
         size_ += static_cast<std::uint64_t>(st.st_size);
@@ -45,7 +42,7 @@ long long VolumeSet::read_at(std::uint64_t offset, void* buffer, std::size_t len
             continue;
         }
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - got, end - offset));
-        const ssize_t n = ::pread(fds_[i], out + got, want, static_cast<off_t>(offset - starts_[i]));
+        const ssize_t n = ::pread(fds_[i].get(), out + got, want, static_cast<off_t>(offset - starts_[i]));
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;

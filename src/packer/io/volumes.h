@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "packer/common/handles.h"
+
 namespace packer {
 
 class VolumeSet {
 public:
     VolumeSet() = default;
-    ~VolumeSet();
     VolumeSet(const VolumeSet&) = delete;
     VolumeSet& operator=(const VolumeSet&) = delete;
 
@@ -29,7 +30,7 @@ public:
 
 private:
     std::vector<std::string> paths_;
-    std::vector<int> fds_;
+    std::vector<common::Fd> fds_;
     std::vector<std::uint64_t> starts_;  // offset of each volume in the range
     std::uint64_t size_ = 0;
 };
