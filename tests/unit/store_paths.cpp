@@ -42,6 +42,20 @@ private:
 
 using testutil::TempDir;
 
+// A process without a home: no XDG_CONFIG_HOME, no HOME, and a scratch
+// folder as the current one (put back at the end).
+struct Homeless {
+    Homeless() {
+        env.set("XDG_CONFIG_HOME", nullptr);
+        env.set("HOME", nullptr);
+        fs::current_path(tmp.path());
+    }
+    ~Homeless() { fs::current_path(old_cwd); }
+    TempDir tmp;
+    EnvGuard env;
+    const fs::path old_cwd = fs::current_path();
+};
+
 mode_t mode_of(const std::string& p) {
     struct stat st{};
     ::stat(p.c_str(), &st);
@@ -76,15 +90,9 @@ TEST(StorePaths, ConfigDirFollowsXdgThenHomeAndCreatesPrivateFolders) {
 }
 
 TEST(StorePaths, ConfigDirWithoutHomeIsRelative) {
-    TempDir tmp;
-    EnvGuard env;
-    env.set("XDG_CONFIG_HOME", nullptr);
-    env.set("HOME", nullptr);
-    const fs::path old_cwd = fs::current_path();
-    fs::current_path(tmp.path());
+    Homeless h;
     const std::string dir = paths::config_dir();
-    const bool made = fs::is_directory(tmp.path() + "/.Hoppelkiste");
-    fs::current_path(old_cwd);
+    const bool made = fs::is_directory(h.tmp.path() + "/.Hoppelkiste");
     EXPECT_EQ(dir, ".Hoppelkiste");
     EXPECT_TRUE(made);
 }
@@ -93,12 +101,9 @@ TEST(StorePaths, ConfigDirWithoutHomeIsRelative) {
 // --integrate does before it refuses) must not leave .Hoppelkiste behind,
 // and with a home it must not create the home's folders either.
 TEST(StorePaths, ConfigDirPathAndSettingsLoadCreateNothing) {
-    TempDir tmp;
-    EnvGuard env;
-    env.set("XDG_CONFIG_HOME", nullptr);
-    env.set("HOME", nullptr);
-    const fs::path old_cwd = fs::current_path();
-    fs::current_path(tmp.path());
+    Homeless h;
+    TempDir& tmp = h.tmp;
+    EnvGuard& env = h.env;
     const std::string relative = paths::config_dir_path();
     Settings s;
     settings::load(&s);
@@ -106,7 +111,6 @@ TEST(StorePaths, ConfigDirPathAndSettingsLoadCreateNothing) {
     const std::string from_home = paths::config_dir_path();
     settings::load(&s);
     const bool empty = fs::is_empty(tmp.path());
-    fs::current_path(old_cwd);
     EXPECT_EQ(relative, ".Hoppelkiste");
     EXPECT_EQ(from_home, tmp.path() + "/anna/.config/Hoppelkiste");
     EXPECT_TRUE(empty);
