@@ -183,7 +183,7 @@ sleep 1
 shot busy
 keys ctrl+q
 wait_for 'in_log "Beenden: laufender Auftrag wird abgebrochen"' "Strg+Q bricht nicht ab"
-shot_main busy-cancelling 2>/dev/null || true
+(shot_main busy-cancelling) >/dev/null 2>&1 || true  # the window may be going away
 wait_for '! kill -0 "$APP" 2>/dev/null' "beendet nach dem Abbruch nicht"
 wait "$APP" || fail "Exit-Code nach Strg+Q beim Packen"
 in_log "Abgebrochen" || in_log "Beenden nach" || fail "kein Abbruch im Protokoll"

@@ -1,8 +1,8 @@
-#include "packer/zip/winzip_aes.h"
-
 // The key derivation below drives OpenSSL's SHA-1 block function directly;
 // that interface is marked deprecated in OpenSSL 3 but stays available.
 #define OPENSSL_SUPPRESS_DEPRECATED
+#include "packer/zip/winzip_aes.h"
+
 #include <openssl/sha.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>

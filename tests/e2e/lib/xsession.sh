@@ -2,18 +2,31 @@
 # and a scratch home for the program.
 
 LOG=/dev/null
+
+# X clients that can block for good: "xdotool ... --sync" waits for a window
+# that may never become active, and import hangs when its window goes away
+# while it reads. Every call is bounded, so a hang fails instead of stalling.
+xdotool() { timeout 20 xdotool "$@"; }
+import() { timeout 20 import "$@"; }
+xwininfo() { timeout 10 xwininfo "$@"; }
+xprop() { timeout 10 xprop "$@"; }
 # Ends the test with a message and, when there is one, the program's log.
-fail() { echo "FAIL: $*"; [ -f "$LOG" ] && { echo "--- log"; cat "$LOG"; }; exit 1; }
+fail() { echo "FAIL: $*"; [ -f "${WORK:-}/app.out" ] && { echo "--- app.out"; tail -n 20 "$WORK/app.out"; }; [ -f "$LOG" ] && { echo "--- log"; cat "$LOG"; }; exit 1; }
 
 ui_workspace() {  # WORK, removed at exit after every process in PIDS ended
   WORK=$(mktemp -d)
   PIDS=()
   trap ui_cleanup EXIT
 }
-ui_cleanup() {
-  local p
+ui_cleanup() {  # SIGTERM, then SIGKILL for what is still there after 10 s
+  local p _
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
+  for _ in $(seq 100); do
+    for p in "${PIDS[@]}"; do kill -0 "$p" 2>/dev/null && break; p=; done
+    [ -z "$p" ] && break
+    sleep 0.1
+  done
+  for p in "${PIDS[@]}"; do kill -KILL "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
   rm -rf "$WORK"
 }
 
