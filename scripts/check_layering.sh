@@ -3,10 +3,10 @@
 # (src/packer and its subfolders) and between the top folders of src/, and
 # fails when one runs upward. The floors, lowest first:
 #   engine:  common < io, extract < zip, sevenz, bzip2, tar < read < packer (the API)
-#   program: engine (all of src/packer), i18n < store < draw, sfx, dialogs, desktop < app, selftest < main
+#   program: engine (all of src/packer), i18n < store < draw, sfx, dialogs, desktop < app < selftest < main
 # Folders on one floor may not include each other, except tar, which may use
-# bzip2 (its compressed streams), and app and selftest, which call each other
-# (the self-test runs inside the program and reports to its window).
+# bzip2 (its compressed streams). The self-test checks the window's rules
+# from above; what the window needs of the pictures, main hands it.
 # Usage: scripts/check_layering.sh [-v]   (-v lists each include, not only
 # the count per pair of folders)
 set -euo pipefail
@@ -19,9 +19,9 @@ declare -A floor=(
   [packer/zip]=2 [packer/sevenz]=2 [packer/bzip2]=2 [packer/tar]=2
   [packer/read]=3 [packer]=4
   [engine]=0 [i18n]=0 [store]=1 [draw]=2 [sfx]=2 [dialogs]=2 [desktop]=2
-  [app]=3 [selftest]=3 [main]=4
+  [app]=3 [selftest]=4 [main]=5
 )
-allowed=" packer/tar>packer/bzip2 app>selftest selftest>app "
+allowed=" packer/tar>packer/bzip2 "
 
 # The folder a path belongs to: below src/packer its subfolder, elsewhere the
 # top folder of src/ (the whole engine counts as "packer" from outside).

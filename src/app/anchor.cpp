@@ -1,6 +1,8 @@
 // Where the native dialogs appear: over the main window while it shows,
 // otherwise in the middle of the pet's display.
+#include "app/dialogs.h"
 #include "app/state.h"
+#include "app/windows.h"
 #include "dialogs/dialogs.h"
 
 namespace app {

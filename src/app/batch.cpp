@@ -3,6 +3,7 @@
 // failed view names each archive that did not work and why.
 
 #include "app/state.h"
+#include "app/work.h"
 #include "i18n/i18n.h"
 #include "packer/common/errors.h"
 #include "sfx/sfx.h"

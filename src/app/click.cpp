@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/click.h"
+#include "app/dialogs.h"
+#include "app/files.h"
 #include "app/menus.h"
 #include "app/panel.h"
 #include "app/state.h"
 #include "app/widgets.h"
+#include "app/work.h"
 #include "desktop/opener.h"
 #include "i18n/i18n.h"
 #include "packer/common/errors.h"

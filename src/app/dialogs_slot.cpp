@@ -4,7 +4,9 @@
 // chooser, GTK's own asks, and without GTK a toast says why nothing opens.
 #include <filesystem>
 
+#include "app/dialogs.h"
 #include "app/env.h"
+#include "app/files.h"
 #include "app/state.h"
 #include "dialogs/dialogs.h"
 #include "i18n/i18n.h"
@@ -16,13 +18,6 @@
 namespace app {
 
 namespace {
-
-enum : std::int32_t {
-    kDlgFolder = 1,
-    kDlgStage = 2,
-    kDlgOpen = 3,
-    kDlgSave = 4,
-};
 
 // The record answers go to; cleared at shutdown, since a dialog still open
 // then may answer after the record is gone.
@@ -80,22 +75,22 @@ std::string without_ellipsis(std::string text) {
     }
 }
 
-dialogs::ChooserRequest request_for(std::int32_t kind) {
+dialogs::ChooserRequest request_for(DialogKind kind) {
     dialogs::ChooserRequest r;
     switch (kind) {
-        case kDlgFolder:
+        case DialogKind::Folder:
             r.what = dialogs::Choose::Folder;
             r.title = without_ellipsis(i18n::T("btn.extract_to"));
             r.accept = i18n::T("btn.extract_here");
             r.folder = S->dialog.extract_sources.empty() ? dialog_start() : dir_of(S->dialog.extract_sources.front());
             break;
-        case kDlgSave:
+        case DialogKind::Save:
             r.what = dialogs::Choose::Save;
             r.title = without_ellipsis(i18n::T("btn.save_as"));
             r.accept = i18n::T("btn.pack");
             r.proposal = save_proposal(S->dialog.save_items);
             break;
-        case kDlgOpen:
+        case DialogKind::Open:
             r.what = dialogs::Choose::Archive;
             r.title = without_ellipsis(i18n::T("menu.open_archive"));
             r.accept = r.title;
@@ -113,14 +108,14 @@ dialogs::ChooserRequest request_for(std::int32_t kind) {
 
 // SDL found no chooser on this desktop: GTK's own asks instead; without it
 // the user learns why nothing opens.
-void choose_with_gtk(std::int32_t kind) {
+void choose_with_gtk(DialogKind kind) {
     anchor_dialogs();
     S->dialog.kind = kind;
     if (dialogs::choose_files(request_for(kind), [](std::vector<std::string> paths) { answer_now(paths); })) {
         logger::info("Dateiauswahl von GTK");
         return;
     }
-    S->dialog.kind = 0;
+    S->dialog.kind = DialogKind::None;
     S->dialog.save_items.clear();
     logger::warn("Keine Dateiauswahl verfuegbar");
     set_toast(i18n::T("err.no_chooser"));
@@ -156,19 +151,19 @@ std::string dialog_start() {
     return paths::home_dir();
 }
 
-void ask_files(std::int32_t kind) {
+void ask_files(DialogKind kind) {
     static const SDL_DialogFileFilter kArchives[] = {
         {"Archive", "zip;7z;tar;gz;tgz;xz;txz;bz2;tbz;tbz2;zst;tzst;lz4;001"}};
     S->dialog.kind = kind;
     const std::string start = dialog_start();
-    SDL_ShowOpenFileDialog(dlg_cb, nullptr, S->main.window, kind == kDlgOpen ? kArchives : nullptr,
-                           kind == kDlgOpen ? 1 : 0, start.c_str(), kind == kDlgStage);
+    SDL_ShowOpenFileDialog(dlg_cb, nullptr, S->main.window, kind == DialogKind::Open ? kArchives : nullptr,
+                           kind == DialogKind::Open ? 1 : 0, start.c_str(), kind == DialogKind::Stage);
 }
 
 void ask_folder(const std::vector<std::string>& archives) {
     S->dialog.extract_sources = archives;
     S->browse.extract_selection.clear();
-    S->dialog.kind = kDlgFolder;
+    S->dialog.kind = DialogKind::Folder;
     if (env().has_folder) {
         answer_now({env().folder});
         return;
@@ -179,7 +174,7 @@ void ask_folder(const std::vector<std::string>& archives) {
 
 void ask_save(const std::vector<std::string>& items) {
     S->dialog.save_items = items;
-    S->dialog.kind = kDlgSave;
+    S->dialog.kind = DialogKind::Save;
     if (env().has_save) {
         answer_now({env().save});
         return;
@@ -189,7 +184,7 @@ void ask_save(const std::vector<std::string>& items) {
 }
 
 void take_dialog_result() {
-    if (S->dialog.kind == 0) return;
+    if (S->dialog.kind == DialogKind::None) return;
     std::vector<std::string> result;
     bool failed = false;
     {
@@ -200,8 +195,8 @@ void take_dialog_result() {
         S->dialog.failed = false;
         result = S->dialog.result;
     }
-    const std::int32_t kind = S->dialog.kind;
-    S->dialog.kind = 0;
+    const DialogKind kind = S->dialog.kind;
+    S->dialog.kind = DialogKind::None;
     if (failed) {
         choose_with_gtk(kind);
         return;
@@ -211,20 +206,20 @@ void take_dialog_result() {
         S->dialog.save_items.clear();
         return;
     }
-    S->settings.last_dir = kind == kDlgFolder ? result.front() : dir_of(result.front());
+    S->settings.last_dir = kind == DialogKind::Folder ? result.front() : dir_of(result.front());
     save_settings_now();
     switch (kind) {
-        case kDlgFolder:
+        case DialogKind::Folder:
             logger::info("Zielordner: " + result.front());
             extract_all(S->dialog.extract_sources, result.front(), S->password.text, S->browse.extract_selection);
             break;
-        case kDlgStage:
+        case DialogKind::Stage:
             open_stage(result);
             break;
-        case kDlgOpen:
+        case DialogKind::Open:
             handle_files(result);
             break;
-        case kDlgSave:
+        case DialogKind::Save:
             save_answer(result.front());
             break;
         default:

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/click.h"
+#include "app/files.h"
+#include "app/frame.h"
 #include "app/ids.h"
+#include "app/input.h"
 #include "app/layout.h"
 #include "app/state.h"
 #include "app/widgets.h"
+#include "app/windows.h"
+#include "app/work.h"
 #include "i18n/i18n.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"

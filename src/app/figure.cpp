@@ -1,7 +1,9 @@
 // The default figure input of a view: the clock, the pose's start and the
 // point the bunny looks at.
-#include "packer/formats.h"
+#include "app/frame.h"
+#include "app/scene.h"
 #include "app/state.h"
+#include "packer/formats.h"
 
 namespace app {
 

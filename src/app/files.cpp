@@ -1,13 +1,17 @@
 // What dropped or chosen paths become: a stage of files to pack or an opened
 // archive; and the requests that turn them into tasks.
+#include "app/dialogs.h"
+#include "app/files.h"
 #include "app/menus.h"
 #include "app/state.h"
+#include "app/windows.h"
+#include "app/work.h"
 #include "dialogs/dialogs.h"
 #include "i18n/i18n.h"
-#include "sfx/sfx.h"
-#include "store/logger.h"
 #include "packer/common/errors.h"
 #include "packer/io/sink.h"
+#include "sfx/sfx.h"
+#include "store/logger.h"
 
 namespace app {
 

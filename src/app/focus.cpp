@@ -5,8 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "app/files.h"
 #include "app/focus_order.h"
 #include "app/ids.h"
+#include "app/input.h"
 #include "app/keys.h"
 #include "app/state.h"
 #include "app/widgets.h"

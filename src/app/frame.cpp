@@ -4,12 +4,17 @@
 #include <cmath>
 
 #include "app/env.h"
+#include "app/frame.h"
+#include "app/input.h"
 #include "app/layout.h"
 #include "app/menus.h"
 #include "app/scene.h"
+#include "app/side.h"
 #include "app/state.h"
 #include "app/widgets.h"
+#include "app/work.h"
 #include "app/x11.h"
+#include "app/xp_bar.h"
 #include "i18n/i18n.h"
 
 namespace app {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/env.h"
+#include "app/frame.h"
 #include "app/state.h"
 #include "store/logger.h"
 

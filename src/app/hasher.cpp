@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/state.h"
+#include "app/work.h"
 #include "packer/hash.h"
 #include "store/logger.h"
 

@@ -1,13 +1,15 @@
 // The job queue: starting tasks on their own thread and collecting them
 // once their thread says it is done, without ever waiting on the engine.
 
+#include "app/files.h"
 #include "app/scene.h"
 #include "app/state.h"
+#include "app/work.h"
 #include "i18n/i18n.h"
-#include "sfx/sfx.h"
-#include "store/logger.h"
 #include "packer/common/errors.h"
 #include "packer/io/sink.h"
+#include "sfx/sfx.h"
+#include "store/logger.h"
 
 namespace app {
 

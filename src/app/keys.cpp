@@ -8,12 +8,15 @@
 // keys (keys_menu.cpp). Text for a focused password field comes as text input.
 #include <algorithm>
 
+#include "app/click.h"
 #include "app/focus_order.h"
 #include "app/ids.h"
+#include "app/input.h"
 #include "app/keys.h"
 #include "app/layout.h"
 #include "app/menus.h"
 #include "app/state.h"
+#include "app/windows.h"
 
 namespace app {
 

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <string>
 
+#include "app/click.h"
 #include "app/ids.h"
+#include "app/input.h"
 #include "app/keys.h"
 #include "app/menus.h"
 #include "app/state.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/env.h"
+#include "app/frame.h"
 #include "app/state.h"
 #include "store/logger.h"
 

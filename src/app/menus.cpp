@@ -7,18 +7,21 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/dialogs.h"
 #include "app/env.h"
+#include "app/files.h"
+#include "app/input.h"
 #include "app/state.h"
+#include "app/windows.h"
 #include "desktop/autostart.h"
 #include "desktop/integration.h"
 #include "draw/embedded.h"
 #include "draw/text.h"
 #include "i18n/i18n.h"
-#include "selftest/render_tools.h"
+#include "packer/common/sysinfo.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
 #include "store/paths.h"
-#include "packer/common/sysinfo.h"
 
 namespace app {
 
@@ -72,7 +75,7 @@ void show_about() {
     dialogs::AboutInfo info;
     info.cores = sysinfo::cores();
     info.licenses = licence_text();
-    info.icon_rgba = selftest::render_bunny_rgba(128);
+    if (S->about_icon) info.icon_rgba = S->about_icon(128);
     if (!info.icon_rgba.empty()) info.icon_w = info.icon_h = 128;
     if (!dialogs::show_about(info)) open_overlay(Overlay::About);
 }
@@ -143,10 +146,10 @@ void menu_action(std::int32_t id) {
     anchor_dialogs();
     switch (static_cast<Action>(id)) {
         case Action::PackFiles:
-            ask_files(2);
+            ask_files(DialogKind::Stage);
             break;
         case Action::OpenArchive:
-            ask_files(3);
+            ask_files(DialogKind::Open);
             break;
         case Action::CloseWindow:
             hide_main();

@@ -1,5 +1,5 @@
 // The main window's menus and what their items do, the drawn overlays that
-// stand in for native windows, and the experience bar. UI thread only.
+// stand in for native windows, and the texts they wrap. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,6 @@ void open_overlay(Overlay which);
 bool overlay_owns(std::int32_t id);
 
 // Drawing, in frame order.
-void draw_xp_bar(float dt);
 void draw_menu_bar();
 void draw_overlay();
 void draw_menu_dropdown();
@@ -65,9 +64,5 @@ std::vector<std::string> wrap_to_fit(const std::string& text, float size, float 
 // The licence text as display lines: "\r" dropped, tabs as one space, a
 // final line without line end kept when not empty.
 std::vector<std::string> licence_lines_of(const std::string& text);
-// 1234567 as "1 234 567".
-std::string group_digits(std::uint64_t n);
-// The experience bar's text for a total.
-std::string xp_text(std::uint64_t xp);
 
 }  // namespace app

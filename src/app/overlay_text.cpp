@@ -3,6 +3,7 @@
 #include "app/menus.h"
 #include "app/tasks.h"
 #include "app/widgets.h"
+#include "app/xp_bar.h"
 #include "draw/gpu.h"
 
 namespace app {

@@ -9,6 +9,7 @@
 
 #include "app/menus.h"
 #include "app/overlay_panel.h"
+#include "app/scene.h"
 #include "app/state.h"
 #include "app/tasks.h"
 #include "app/widgets.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/frame.h"
 #include "app/state.h"
 #include "app/widgets.h"
 

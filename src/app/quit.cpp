@@ -4,7 +4,9 @@
 // percentage while the thread is waited for.
 #include <string>
 
+#include "app/input.h"
 #include "app/state.h"
+#include "app/work.h"
 #include "store/logger.h"
 
 namespace app {

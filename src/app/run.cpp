@@ -6,19 +6,26 @@
 #include <memory>
 #include <string>
 
+#include "app/click.h"
+#include "app/dialogs.h"
 #include "app/env.h"
 #include "app/eta.h"
+#include "app/files.h"
+#include "app/frame.h"
+#include "app/input.h"
 #include "app/instance.h"
 #include "app/layout.h"
 #include "app/menus.h"
 #include "app/start.h"
 #include "app/state.h"
+#include "app/windows.h"
+#include "app/work.h"
 #include "app/x11.h"
 #include "desktop/autostart.h"
 #include "dialogs/dialogs.h"
+#include "packer/common/sysinfo.h"
 #include "sfx/sfx.h"
 #include "store/logger.h"
-#include "packer/common/sysinfo.h"
 
 namespace app {
 
@@ -320,10 +327,11 @@ void shutdown() {
 
 }  // namespace
 
-int run(const Start& start) {
+int run(const Start& start, IconSource about_icon) {
     read_env();
     auto state = std::make_unique<State>();
     S = state.get();
+    S->about_icon = about_icon;
     settings::load(&S->settings);
     autostart::migrate();
     set_hints();

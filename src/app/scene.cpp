@@ -7,6 +7,7 @@
 #include "app/scene.h"
 #include "app/scene_util.h"
 #include "app/widgets.h"
+#include "app/work.h"
 
 namespace app {
 

@@ -18,6 +18,10 @@ struct View;
 
 void draw_scene(float dt);
 
+// The default figure input of a view at (x, y) and this size: the clock,
+// the pose's start and the point the bunny looks at (figure.cpp).
+bunny::Input base_bunny(float x, float y, float size);
+
 // Where the scene's parts go in a window of out_w x out_h pixels with layout
 // unit U at text scale T.
 struct SceneLayout {

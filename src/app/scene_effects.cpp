@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/frame.h"
 #include "app/scene.h"
 #include "app/scene_paint.h"
 #include "app/scene_util.h"

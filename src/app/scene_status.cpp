@@ -8,13 +8,15 @@
 #include <string>
 
 #include "app/eta.h"
+#include "app/frame.h"
 #include "app/scene.h"
 #include "app/scene_util.h"
 #include "app/widgets.h"
+#include "app/work.h"
 #include "i18n/i18n.h"
-#include "store/paths.h"
 #include "packer/common/errors.h"
 #include "packer/common/sysinfo.h"
+#include "store/paths.h"
 
 namespace app {
 

@@ -2,10 +2,13 @@
 // right card with its view, and the footer row both views end with.
 #include <algorithm>
 
+#include "app/click.h"
 #include "app/panel.h"
 #include "app/scene.h"
+#include "app/side.h"
 #include "app/side_internal.h"
 #include "app/state.h"
+#include "app/work.h"
 #include "i18n/i18n.h"
 
 namespace app {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/click.h"
 #include "app/menus.h"
 #include "app/side_internal.h"
 #include "app/state.h"

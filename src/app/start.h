@@ -23,7 +23,13 @@ struct Start {
 // Builds the request from the whole argument vector (argv[0] included).
 Start make_start(int argc, char** argv);
 
-// Runs the interactive program; returns the process exit code.
-int run(const Start& start);
+// Draws the program's figure n x n as RGBA bytes with straight alpha (empty
+// when that fails); the About dialog shows it. Handed in by the caller, since
+// the pictures are made above this layer.
+using IconSource = std::vector<std::uint8_t> (*)(int n);
+
+// Runs the interactive program; returns the process exit code. about_icon
+// may be null (the About dialog then goes without a picture).
+int run(const Start& start, IconSource about_icon);
 
 }  // namespace app

@@ -13,8 +13,10 @@
 #include <SDL3/SDL.h>
 
 #include "app/button.h"
+#include "app/dialogs.h"
 #include "app/jobs.h"
 #include "app/modes.h"
+#include "app/start.h"
 #include "draw/bunny.h"
 #include "draw/gpu.h"
 #include "store/settings.h"
@@ -201,7 +203,7 @@ struct DialogSlot {
     bool ready = false;                        // guarded: an answer arrived
     std::vector<std::string> result;           // guarded: the chosen paths (empty: cancelled)
     bool failed = false;                       // guarded: no chooser could be shown
-    std::int32_t kind = 0;                     // the open dialog's kind (0: none)
+    DialogKind kind = DialogKind::None;        // the open dialog's kind
     std::vector<std::string> save_items;       // a save-as dialog's files to pack
     std::vector<std::string> extract_sources;  // a folder dialog's archives to extract
 };
@@ -252,6 +254,7 @@ struct State {
     float shape_at = -1.f;         // when the pet's shape was last cut (-1: due)
     float last_input_at = 0.f;     // the last input (the figure falls asleep after a while)
     float snap_help_at = -1.f;     // when to show the snap hint (-1: never)
+    IconSource about_icon = nullptr;  // the About dialog's picture (null: none)
 
     // --- What the main window shows ---
     Mode mode = Mode::Idle;
@@ -283,114 +286,5 @@ extern State* S;
 extern View* V;
 // The pet figure's size in pixels; the pet window is 1.2 x 1.37 times it.
 extern float g_pet_s;
-
-// Windows (windows.cpp).
-View* view_of(SDL_WindowID id);
-bool make_renderer(View& v);
-void show_main();
-void hide_main();
-void note_geometry();
-void save_geometry_if_due(bool force);
-float pet_size_for(SDL_DisplayID display);
-void apply_pet_size();
-// Once the window manager has placed a main window shown again, moves it
-// to exactly where it was left (windows.cpp).
-void settle_main_position();
-// Usable bounds of a display (the primary one for id 0) or the fallback.
-SDL_Rect usable_bounds(SDL_DisplayID display, SDL_Rect fallback);
-// Tells the native dialogs which screen rectangle to centre on (anchor.cpp).
-void anchor_dialogs();
-
-// Input (events.cpp, keys.cpp, keys_menu.cpp, focus.cpp).
-void handle_event(const SDL_Event& e);
-void handle_key(const SDL_KeyboardEvent& e);
-void giggle();
-// Moves the keyboard focus of the main window to a button id (0: none);
-// the password field takes the text input with it.
-void set_focus(std::int32_t id, bool ring);
-// After a main-window frame: drops a focus whose button is gone and draws
-// the focus ring.
-void draw_focus(View& v);
-// Quit, or when a job runs: cancel it and quit once it has stopped
-// (quit.cpp); quit_if_due runs once per loop iteration.
-void request_quit();
-void quit_if_due();
-
-// Drawing (frame.cpp).
-void frame(View& v, float dt, bool is_pet);
-// After a main-window frame: logs texts drawn outside their card, and with
-// HOKI_LAYOUT_LOG the buttons whenever they change (layout_log.cpp).
-void report_layout(const View& v);
-// With HOKI_FRAME_STATS the run loop hands over the CPU time of each frame;
-// the summary is logged at the end (frame_stats.cpp).
-void note_frame_cost(bool pet, double ms);
-void report_frame_costs();
-bool asleep();
-// A window x in render pixels as the layout sees it: reflected in a mirrored
-// (right-to-left) main window, unchanged otherwise (frame.cpp).
-float layout_x(const View& v, float x);
-// While a job runs with the main window closed: the pet's progress ring for
-// p (0..1) beside a figure of size F, and the percentage while the pointer
-// is over the pet (pet_progress.cpp).
-void draw_pet_progress(const View& v, float F, float p);
-// 0.42 as "42 %".
-std::string percent_text(float p);
-
-// Tasks and jobs (files.cpp, jobs.cpp, hasher.cpp, dialogs_slot.cpp, click.cpp).
-void handle_files(std::vector<std::string> paths);
-// Asks what to do with one archive (native question, else drawn); the
-// answer (1 look inside, 2 pack it, 3 extract it here, anything else
-// nothing) goes to answer_archive_question.
-void ask_about_archive(const std::string& path);
-void answer_archive_question(const std::string& path, int answer);
-void open_stage(const std::vector<std::string>& paths);
-void open_browse(const std::string& path);
-void pack_now(const std::vector<std::string>& inputs, const std::string& output);
-void extract_all(const std::vector<std::string>& archives, const std::string& target,
-                 const std::string& password, const std::vector<std::string>& selection);
-void go_back();
-// The listing failed for want of a password (a 7z whose names are
-// encrypted): list again with the typed one.
-void relist_with_password();
-bool listing_needs_password();
-void queue_tasks(const std::vector<Task>& tasks);
-void run_next();
-void start_task(const Task& task);
-// A pack, unpack or join job exists (a listing does not count).
-bool work_running();
-void cancel_job();
-void finish_job_if_done(float x, float y);
-// A failed job of a batch of archives to extract (batch.cpp): notes the
-// failure and starts the next task, or ends the batch with the failed view;
-// false for a failure outside such a batch.
-bool go_on_after_failure(const Job& job);
-// Ends a batch in which some archives failed with the failed view; false
-// when none failed.
-bool end_batch_with_failures();
-// The lines of the failed view: "name: reason" per failed archive.
-std::vector<std::string> batch_failure_lines();
-// Shows the error card for `error` (a translation key) about `subject`.
-void show_failure(const std::string& error, const std::string& subject);
-// At shutdown: cancels a running job and waits for its thread.
-void end_job();
-void start_hasher(const std::vector<std::string>& files, bool for_listing);
-void stop_hasher();
-void collect_hasher();
-// Where dialog answers go (null at shutdown).
-void open_dialog_slot(State* state);
-std::string dialog_start();
-void ask_files(std::int32_t kind);
-void ask_folder(const std::vector<std::string>& archives);
-void ask_save(const std::vector<std::string>& items);
-void take_dialog_result();
-void click(std::int32_t id);
-// Says so when the folder "Show in folder" asked for could not be opened.
-void watch_folder_opener();
-void focus_password(bool on);
-void set_toast(const std::string& text);
-void save_settings_now();
-
-// The default figure input of a view (figure.cpp).
-bunny::Input base_bunny(float x, float y, float size);
 
 }  // namespace app

@@ -73,11 +73,4 @@ void password_field(const Box& r, bool enabled);
 float button_w(const std::string& text, float size, float min_w);
 void copy_text(const std::string& text);
 
-// Whether the button with this id is enabled in the current state; keys go
-// through the same check as clicks.
-bool button_enabled(std::int32_t id);
-
-// Both cards of Stage (browse false) or Browse (browse true).
-void draw_side(bool browse);
-
 }  // namespace app

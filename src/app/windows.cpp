@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/input.h"
 #include "app/layout.h"
 #include "app/state.h"
+#include "app/windows.h"
 #include "app/x11.h"
 #include "dialogs/dialogs.h"
 #include "store/logger.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/menus.h"
 #include "app/overlay_panel.h"
 #include "app/state.h"
 #include "app/tasks.h"
 #include "app/widgets.h"
+#include "app/xp_bar.h"
 
 namespace app {
 

@@ -13,7 +13,6 @@
 #include "app/instance.h"
 #include "app/start.h"
 #include "draw/text.h"
-#include "draw/text.h"
 #include "i18n/i18n.h"
 #include "main/cli.h"
 #include "selftest/render_tools.h"
@@ -109,7 +108,7 @@ int main(int argc, char** argv) {
     }
     text::set_language(i18n::language());
     logger::info("Start: " + first + " (" + std::to_string(start.files.size()) + " Eintraege)");
-    const int rc = app::run(start);
+    const int rc = app::run(start, selftest::render_bunny_rgba);
     instance::release();
     text::shutdown();
     logger::shutdown();

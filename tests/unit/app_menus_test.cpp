@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "app/click.h"
 #include "app/layout.h"
 #include "app/menus.h"
+#include "app/side.h"
 #include "app/tasks.h"
 #include "app/widgets.h"
+#include "app/xp_bar.h"
 #include "app_side_fixture.h"
 #include "draw/text_probe.h"
 #include "i18n/i18n.h"

@@ -11,6 +11,7 @@
 
 #include "app/layout.h"
 #include "app/state.h"
+#include "app/work.h"
 #include "draw/gpu.h"
 #include "draw/text.h"
 #include "i18n/i18n.h"

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/panel.h"
+#include "app/side.h"
 #include "app/side_internal.h"
 #include "app/widgets.h"
 #include "app_side_fixture.h"

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "app/click.h"
+#include "app/dialogs.h"
 #include "app/panel.h"
 #include "app/widgets.h"
 #include "app_side_fixture.h"
@@ -224,7 +226,7 @@ TEST_F(AppSide, DisabledActionsAreRefused) {
     app::click(7);
     app::click(16);
     EXPECT_EQ(st().work.job, nullptr);
-    EXPECT_EQ(st().dialog.kind, 0);
+    EXPECT_EQ(st().dialog.kind, app::DialogKind::None);
     EXPECT_EQ(st().mode, app::Mode::Stage);
     st().staged = {"/x"};
     EXPECT_TRUE(app::button_enabled(7));
@@ -246,7 +248,7 @@ TEST_F(AppSide, DisabledActionsAreRefused) {
         app::click(5);
         EXPECT_EQ(st().work.job, nullptr);
         EXPECT_TRUE(st().work.queue.empty());
-        EXPECT_EQ(st().dialog.kind, 0);
+        EXPECT_EQ(st().dialog.kind, app::DialogKind::None);
         EXPECT_EQ(st().browse.error, loaded ? "err.damaged" : "");
     }
     // A listing that wants a password: Extract here lists again once one is typed.
