@@ -3,11 +3,8 @@
 # against the real binary.
 set -u
 bin="$1"
-fail=0
-t=$(mktemp -d)
-trap 'rm -rf "$t"' EXIT
-export XDG_CONFIG_HOME="$t/config" HOME="$t/home"
-mkdir -p "$HOME"
+# shellcheck source=lib/cli.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/cli.sh"
 
 expect_rc() {  # expected, description, command…
   local want="$1" what="$2"; shift 2

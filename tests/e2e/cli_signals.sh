@@ -4,11 +4,9 @@
 # exit code is 128 + the signal's number.
 set -u
 bin="$1"
-fail=0
-t=$(mktemp -d)
-trap 'rm -rf "$t"' EXIT
-export XDG_CONFIG_HOME="$t/config" HOME="$t/home"
-mkdir -p "$HOME" "$t/in"
+# shellcheck source=lib/cli.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/cli.sh"
+mkdir -p "$t/in"
 
 python3 - "$t/in" <<'PY'
 import os, random, sys

@@ -3,11 +3,9 @@
 # language (the rest of the line stays German).
 set -u
 bin="$1"
-fail=0
-t=$(mktemp -d)
-trap 'rm -rf "$t"' EXIT
-export HOME="$t/home" XDG_CONFIG_HOME="$t/config"
-mkdir -p "$HOME" "$t/some-folder"
+# shellcheck source=lib/cli.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/cli.sh"
+mkdir -p "$t/some-folder"
 echo hi > "$t/some-folder/a.txt"
 texts="$(cd "$(dirname "$0")/../../src/i18n/texts" && pwd)"
 for pair in fr:fr en:en de_AT.UTF-8:de zh_HK:zh_TW; do

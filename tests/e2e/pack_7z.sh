@@ -7,6 +7,7 @@ set -u
 bin="$1"
 # shellcheck source=lib/cli.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/cli.sh"
+export LC_ALL=C.UTF-8
 
 for tool in 7z bsdtar; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing (scripts/deps.sh installs it)"; exit 0; }

@@ -21,18 +21,13 @@
 set -u
 # shellcheck source=lib/xsession.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/xsession.sh"
+# shellcheck source=lib/drag.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/drag.sh"
 BIN=${1:?path to hoppelkiste}
-SHOTS=${HOKI_UI_SHOTS:-$(dirname "$BIN")/ui-shots/first-hour}
-TOOL=$(dirname "$BIN")/tests/hoki_settings_tool
-for tool in Xvfb xdotool xdpyinfo xwininfo openbox import convert zip unzip 7z; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
-done
-[ -x "$TOOL" ] || fail "$TOOL fehlt"
+need_tools Xvfb xdotool xdpyinfo xwininfo openbox import convert zip unzip 7z
+use_settings_tool
 
-ui_workspace
-start_xvfb
-scratch_home
-mkdir -p "$SHOTS"
+ui_session --no-wm first-hour
 # No desktop portal and no zenity: SDL finds no file chooser of the desktop.
 unset DBUS_SESSION_BUS_ADDRESS
 export HOKI_LAYOUT_LOG=1 HOKI_NO_BROWSER=1
@@ -40,14 +35,6 @@ D=$WORK/data
 mkdir -p "$D"
 CASE=setup
 
-geom() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'; }
-mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
-right_click_pet() {
-  local pet x y w h
-  pet=$(pet_id)
-  read -r x y w h < <(geom "$pet")
-  xdotool mousemove $((x + w * 42 / 100)) $((y + h - h * 30 / 137)) click 3
-}
 close_main() {  # the window manager's close with one, Escape without
   local m; m=$(main_id)
   if [ "$1" = 1 ]; then xdotool windowactivate --sync "$m" key alt+F4; else xdotool key Escape; fi
@@ -62,13 +49,6 @@ open_main() {  # by a right click on the pet, unless it is open already
   sleep 0.8  # the window manager has placed it, the program checked
 }
 shot_root() { import -window root "$SHOTS/$1.png" 2>/dev/null || fail "import $1"; }
-gtk_win() {  # the newest visible GTK window titled $1*
-  local w
-  for w in $(xdotool search --onlyvisible --classname '^hoppelkiste$' 2>/dev/null); do
-    xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"Hoppelkiste"$' || continue
-    xdotool getwindowname "$w" 2>/dev/null | grep -q -- "^$1" && echo "$w"
-  done | tail -n1
-}
 menu_item() {  # mode, menu index, item id: opens the menu and clicks the item
   click_id "$1" $((40 + $2))
   click_id "$1" $((60 + $3))
@@ -289,33 +269,11 @@ unstage_case() {
 # visibly; afterwards "Copied" for a checksum.
 busy_case() {
   CASE=busy
-  command -v python3 >/dev/null && /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null ||
-    { echo "SKIP: busy (python3-gi fehlt)"; return 0; }
+  have_drag || { echo "SKIP: busy (python3-gi fehlt)"; return 0; }
   rm -rf "$XDG_CONFIG_HOME"
   "$TOOL" format=1 strength=2 >/dev/null || fail "Einstellungen"
   mkdir -p "$D/big" "$D/drop"; head -c 40000000 /dev/urandom >"$D/big/r.bin"; echo d >"$D/drop/d.txt"
-  # A drag source: a small GTK window offering $D/drop/d.txt.
-  cat >"$WORK/drag_source.py" <<'PY'
-import sys
-import gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gdk, GLib, Gtk
-win = Gtk.Window(title="hoki-drag-source")
-win.set_default_size(150, 110)
-box = Gtk.EventBox()
-box.add(Gtk.Label(label="ziehen"))
-win.add(box)
-box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
-box.drag_source_add_uri_targets()
-box.connect("drag-data-get", lambda w, c, data, i, t: data.set_uris([GLib.filename_to_uri(sys.argv[1], None)]))
-win.connect("destroy", Gtk.main_quit)
-win.show_all()
-win.move(10, 10)
-Gtk.main()
-PY
-  /usr/bin/python3 "$WORK/drag_source.py" "$D/drop/d.txt" >"$WORK/drag.log" 2>&1 &
-  PIDS+=($!)
-  wait_for '[ -n "$(xdotool search --onlyvisible --name "^hoki-drag-source$" 2>/dev/null)" ]' "Ziehquelle erscheint nicht"
+  start_drag_source
   # On one processor the strong 7z takes long enough to look at.
   printf '#!/bin/sh\nexec taskset -c 0 "%s" "$@"\n' "$BIN" >"$D/one-cpu.sh"; chmod +x "$D/one-cpu.sh"
   local real_bin=$BIN; BIN=$D/one-cpu.sh
@@ -339,16 +297,9 @@ PY
   in_log "Fertig nach" && fail "Packen zu schnell fertig, nichts zu sehen"
   # The drop on the busy window: no welcome while dragging, a note after.
   open_main
-  local mx my mw mh src sx sy sw sh
+  local mx my mw mh
   read -r mx my mw mh < <(geom "$(main_id)")
-  src=$(xdotool search --onlyvisible --name '^hoki-drag-source$' | head -n1)
-  read -r sx sy sw sh < <(geom "$src")
-  xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2)); sleep 0.2
-  xdotool mousedown 1; sleep 0.2
-  for i in 1 2 3 4 5 6; do
-    xdotool mousemove $((sx + sw / 2 + (mx + mw / 2 - sx - sw / 2) * i / 6)) $((sy + sh / 2 + (my + mh / 2 - sy - sh / 2) * i / 6))
-    sleep 0.15
-  done
+  DRAG_PAUSE=0.15 drag_hold $((mx + mw / 2)) $((my + mh / 2)) "$D/drop/d.txt"
   sleep 0.6
   shot_main busy-drag
   xdotool mouseup 1

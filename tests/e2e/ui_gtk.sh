@@ -19,30 +19,14 @@ set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib/xsession.sh"
 BIN=${1:?path to hoppelkiste}
 PROBE=$(dirname "$BIN")/tests/hoki_gtk_probe
-SHOTS=${HOKI_UI_SHOTS:-$(dirname "$BIN")/ui-shots/gtk}
-for tool in Xvfb xdotool xdpyinfo xprop openbox import convert zip; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
-done
+need_tools Xvfb xdotool xdpyinfo xprop openbox import convert zip
 [ -x "$PROBE" ] || fail "$PROBE fehlt"
 unset HOKI_NO_GTK
 
-ui_workspace
-start_xvfb
-start_openbox
-scratch_home
+ui_session gtk
 export HOKI_LAYOUT_LOG=1 HOKI_NO_BROWSER=1
-mkdir -p "$SHOTS"
 CASE=setup
 
-# GTK's windows carry the class "Hoppelkiste", SDL's "hoppelkiste"; the
-# newest visible one whose title starts with $1.
-gtk_win() {
-  local w
-  for w in $(xdotool search --onlyvisible --classname '^hoppelkiste$' 2>/dev/null); do
-    xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"Hoppelkiste"$' || continue
-    xdotool getwindowname "$w" 2>/dev/null | grep -q -- "^$1" && echo "$w"
-  done | tail -n1
-}
 gtk_count() {
   local w n=0
   for w in $(xdotool search --onlyvisible --classname '^hoppelkiste$' 2>/dev/null); do
@@ -206,9 +190,8 @@ for lang in de ar; do
 done
 
 # --- From the menu bar of the program.
-TOOL=$(dirname "$BIN")/tests/hoki_settings_tool
+use_settings_tool
 LOG=$XDG_CONFIG_HOME/Hoppelkiste/Hoppelkiste.log
-setting() { "$TOOL" --print | sed -n "s/^$1=//p"; }
 menu_item() {  # menu title id, item id
   click_id "$ANY_MODE" "$1"
   wait_for "has_button \"\$ANY_MODE\" $2" "Menue $1 ohne Eintrag $2"

@@ -12,17 +12,12 @@ set -u
 # shellcheck source=lib/xsession.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/xsession.sh"
 BIN=${1:?path to hoppelkiste}
-for tool in Xvfb xdotool xdpyinfo openbox import zip; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
-done
+need_tools Xvfb xdotool xdpyinfo openbox import zip
 
-ui_workspace
-start_xvfb
-start_openbox
-scratch_home
+ui_session
 export HOKI_NO_GTK=1
 
-shot() { [ -n "${HOKI_UI_SHOTS:-}" ] && mkdir -p "$HOKI_UI_SHOTS" && import -window root "$HOKI_UI_SHOTS/instance-$1.png"; return 0; }
+shot() { shot_screen "instance-$1"; }
 # A second start: it must end by itself, with exit code 0, within 15 s.
 second() {
   local rc=0

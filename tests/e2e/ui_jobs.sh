@@ -11,20 +11,16 @@
 set -u
 # shellcheck source=lib/xsession.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/xsession.sh"
+# shellcheck source=lib/drag.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/drag.sh"
 BIN=${1:?path to hoppelkiste}
-for tool in Xvfb xdotool xdpyinfo openbox import unzip zip 7z md5sum lbzip2; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
-done
+need_tools Xvfb xdotool xdpyinfo openbox import unzip zip 7z md5sum lbzip2
 
-ui_workspace
-
-start_xvfb
-start_openbox
-scratch_home
+ui_session
 # The archive question is the drawn one here (the native one has its own test).
 export HOKI_LAYOUT_LOG=1 HOKI_NO_GTK=1
 
-shot() { [ -n "${HOKI_UI_SHOTS:-}" ] && mkdir -p "$HOKI_UI_SHOTS" && import -window root "$HOKI_UI_SHOTS/jobs-$1.png"; return 0; }
+shot() { shot_screen "jobs-$1"; }
 
 D=$WORK/data
 mkdir -p "$D"
@@ -107,57 +103,13 @@ wait_for 'in_log "Fertig nach"' "7z-mhe: nicht entpackt"
 stop_app
 echo "ok: 7z with encrypted names"
 
-# --- Real drops: a small GTK window offers the paths listed in $DRAG as
-# text/uri-list; xdotool drags from it onto the bunny (or the main window).
-DRAG=$WORK/drag.txt
+# --- Real drops: a small GTK window offers paths as text/uri-list; xdotool
+# drags from it onto the bunny (or the main window).
 HAVE_DRAG=0
-if /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
+if have_drag; then
   HAVE_DRAG=1
-  cat >"$WORK/drag_source.py" <<'PY'
-import sys
-import gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gdk, GLib, Gtk
-
-listing = sys.argv[1]
-win = Gtk.Window(title="hoki-drag-source")
-win.set_default_size(150, 110)
-box = Gtk.EventBox()
-box.add(Gtk.Label(label="ziehen"))
-win.add(box)
-box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
-box.drag_source_add_uri_targets()
-def data_get(widget, context, data, info, time):
-    with open(listing) as f:
-        data.set_uris([GLib.filename_to_uri(line.strip(), None) for line in f if line.strip()])
-box.connect("drag-data-get", data_get)
-win.connect("destroy", Gtk.main_quit)
-win.show_all()
-win.move(10, 10)
-Gtk.main()
-PY
-  : >"$DRAG"
-  /usr/bin/python3 "$WORK/drag_source.py" "$DRAG" >"$WORK/drag.log" 2>&1 &
-  PIDS+=($!)
-  wait_for '[ -n "$(xdotool search --onlyvisible --name "^hoki-drag-source$" 2>/dev/null)" ]' "Ziehquelle erscheint nicht"
+  start_drag_source
 fi
-geom() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'; }
-drag_to() {  # x, y, paths...
-  local tx=$1 ty=$2 src sx sy sw sh; shift 2
-  printf '%s\n' "$@" >"$DRAG"
-  src=$(xdotool search --onlyvisible --name '^hoki-drag-source$' | head -n1)
-  read -r sx sy sw sh < <(geom "$src")
-  local pause=${DRAG_PAUSE:-0.1}
-  xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2)); sleep "$pause"
-  xdotool mousedown 1; sleep "$pause"
-  local i
-  for i in 1 2 3 4 5 6; do
-    xdotool mousemove $((sx + sw / 2 + (tx - sx - sw / 2) * i / 6)) $((sy + sh / 2 + (ty - sy - sh / 2) * i / 6))
-    sleep "$pause"
-  done
-  xdotool mousemove "$tx" "$ty"; sleep "$pause"
-  xdotool mouseup 1
-}
 
 if [ "$HAVE_DRAG" = 1 ]; then
   rm -rf "$XDG_CONFIG_HOME"

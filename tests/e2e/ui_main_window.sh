@@ -15,19 +15,11 @@ set -u
 # shellcheck source=lib/xsession.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/xsession.sh"
 BIN=${1:?path to hoppelkiste}
-TOOL=$(dirname "$BIN")/tests/hoki_settings_tool
-SHOTS=${HOKI_UI_SHOTS:-$(dirname "$BIN")/ui-shots/main-window}
-for tool in Xvfb xdotool xdpyinfo openbox import convert zip unzip; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
-done
-[ -x "$TOOL" ] || fail "$TOOL fehlt"
+need_tools Xvfb xdotool xdpyinfo openbox import convert zip unzip
+use_settings_tool
 
-ui_workspace
-start_xvfb
-start_openbox
-scratch_home
+ui_session main-window
 export HOKI_LAYOUT_LOG=1
-mkdir -p "$SHOTS"
 
 shot() { shot_main "$1"; }
 CASE=setup

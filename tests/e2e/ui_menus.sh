@@ -14,22 +14,13 @@ set -u
 # shellcheck source=lib/xsession.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/xsession.sh"
 BIN=${1:?path to hoppelkiste}
-TOOL=$(dirname "$BIN")/tests/hoki_settings_tool
-SHOTS=${HOKI_UI_SHOTS:-$(dirname "$BIN")/ui-shots/menus}
-for tool in Xvfb xdotool xdpyinfo xprop openbox import convert zip; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
-done
-[ -x "$TOOL" ] || fail "$TOOL fehlt"
+need_tools Xvfb xdotool xdpyinfo xprop openbox import convert zip
+use_settings_tool
 
-ui_workspace
-start_xvfb
-start_openbox
-scratch_home
+ui_session menus
 export HOKI_LAYOUT_LOG=1 HOKI_NO_GTK=1 HOKI_NO_BROWSER=1
-mkdir -p "$SHOTS"
 CASE=setup
 shot() { sleep 0.3; shot_main "$1"; }
-setting() { "$TOOL" --print | sed -n "s/^$1=//p"; }
 on_top() { xprop -id "$(pet_id)" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
 
 D=$WORK/data

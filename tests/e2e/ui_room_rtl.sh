@@ -15,20 +15,12 @@ set -u
 # shellcheck source=lib/xsession.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/xsession.sh"
 BIN=${1:?path to hoppelkiste}
-TOOL=$(dirname "$BIN")/tests/hoki_settings_tool
-SHOTS=${HOKI_UI_SHOTS:-$(dirname "$BIN")/ui-shots/room-rtl}
-for tool in Xvfb xdotool xdpyinfo xwininfo openbox import convert zip; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
-done
-[ -x "$TOOL" ] || fail "$TOOL fehlt"
+need_tools Xvfb xdotool xdpyinfo xwininfo openbox import convert zip
+use_settings_tool
 
 export HOKI_XVFB_SIZE=1920x1080
-ui_workspace
-start_xvfb
-start_openbox
-scratch_home
+ui_session room-rtl
 export HOKI_LAYOUT_LOG=1
-mkdir -p "$SHOTS"
 
 # Sixty files with long names, some Hebrew and Arabic, and their archive.
 D=$WORK/data

@@ -8,18 +8,13 @@ set -u
 # shellcheck source=lib/xsession.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/xsession.sh"
 BIN=${1:?path to hoppelkiste}
-for tool in Xvfb xdotool xwininfo xprop xdpyinfo openbox import display convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
-done
+need_tools Xvfb xdotool xwininfo xprop xdpyinfo openbox import display convert
 
-ui_workspace
-
-start_xvfb
+ui_session --no-wm
 
 # A green desktop: outside the bunny's outline the pet window must show it.
 display -window root xc:'#3a7a5a' >/dev/null 2>&1 || true
 
-scratch_home
 SETTINGS=$XDG_CONFIG_HOME/Hoppelkiste/settings.dat
 
 APP=0
@@ -38,21 +33,11 @@ wait_for() {  # condition command, what
   for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done
   fail "$2"
 }
-geom() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'; }
-shot() { [ -n "${HOKI_UI_SHOTS:-}" ] && mkdir -p "$HOKI_UI_SHOTS" && import -window root "$HOKI_UI_SHOTS/$1.png"; return 0; }
+shot() { shot_screen "$1"; }
 pet_id() { xdotool search --name '^Hoppelkiste$' | while read -r w; do
   [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" = 32 ] && echo "$w"; done | head -n1; }
 main_id() { xdotool search --name '^Hoppelkiste$' | while read -r w; do
   [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
-mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
-
-right_click_pet() {
-  local pet x y w h
-  pet=$(pet_id)
-  read -r x y w h < <(geom "$pet")
-  # The belly: 0.42 w across, 0.3 figure sizes above the feet.
-  xdotool mousemove $((x + w * 42 / 100)) $((y + h - h * 30 / 137)) click 3
-}
 
 one_pass() {  # label, with_wm (0/1)
   local label=$1 wm=$2

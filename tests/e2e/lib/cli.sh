@@ -1,11 +1,11 @@
-# Shared by the command-line tests: a scratch folder removed at exit with a
-# scratch home inside, and failures that are counted instead of ending the
-# test (`fail` is 1 once any check failed).
+# Shared by the command-line tests: a scratch folder `t` removed at exit
+# with a scratch home and configuration inside, and failures that are
+# counted instead of ending the test (`fail` is 1 once any check failed).
 
 fail=0
 t=$(mktemp -d)
 trap 'rm -rf "$t"' EXIT
-export XDG_CONFIG_HOME="$t/config" HOME="$t/home" LC_ALL=C.UTF-8
+export XDG_CONFIG_HOME="$t/config" HOME="$t/home"
 mkdir -p "$HOME"
 
 say_fail() { echo "FAIL: $*"; fail=1; }

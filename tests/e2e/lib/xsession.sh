@@ -1,5 +1,7 @@
 # Shared by the UI tests: a scratch folder with clean-up, a private X server
-# and a scratch home for the program.
+# and a scratch home for the program, the usual start of a test, and the
+# program started, stopped and waited for. The windows themselves (finding,
+# clicking, screenshots) are in xwindows.sh, sourced at the end.
 
 LOG=/dev/null
 
@@ -40,6 +42,36 @@ start_xvfb() {  # a free display number, an Xvfb on it (HOKI_XVFB_SIZE, default 
   xdpyinfo >/dev/null 2>&1 || fail "Xvfb :$N startet nicht"
 }
 
+need_tools() {  # commands: the test is skipped (exit 0) when one is missing
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt"; exit 0; }
+  done
+}
+
+# The usual start: WORK, Xvfb, openbox (not with --no-wm) and a scratch home.
+# With a name, SHOTS is $HOKI_UI_SHOTS or ui-shots/<name> beside $BIN, made.
+ui_session() {  # [--no-wm] [shots name]
+  local wm=1
+  [ "${1:-}" = --no-wm ] && { wm=0; shift; }
+  ui_workspace
+  start_xvfb
+  [ "$wm" = 1 ] && start_openbox
+  scratch_home
+  if [ -n "${1:-}" ]; then
+    SHOTS=${HOKI_UI_SHOTS:-$(dirname "$BIN")/ui-shots/$1}
+    mkdir -p "$SHOTS"
+  fi
+}
+
+# The settings tool built beside the program: TOOL, and setting KEY prints
+# the value saved for KEY.
+use_settings_tool() {
+  TOOL=$(dirname "$BIN")/tests/hoki_settings_tool
+  [ -x "$TOOL" ] || fail "$TOOL fehlt"
+}
+setting() { "$TOOL" --print | sed -n "s/^$1=//p"; }
+
 scratch_home() {  # HOME, configuration and runtime folders inside WORK; LOG
   export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
@@ -75,51 +107,6 @@ wait_for() {  # condition, what (up to 30 s); CASE, when set, names the case
   fail "$2${CASE:+ ($CASE)}"
 }
 in_log() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
-# SDL's windows carry the class "hoppelkiste" (GTK's "Hoppelkiste"); of
-# those the pet window is the one with an alpha channel.
-sdl_windows() {
-  local w
-  for w in $(xdotool search --onlyvisible --classname '^hoppelkiste$' 2>/dev/null); do
-    xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"hoppelkiste"$' && echo "$w"
-  done
-}
-main_id() { sdl_windows | while read -r w; do
-  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
-pet_id() { sdl_windows | while read -r w; do
-  [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" = 32 ] && echo "$w"; done | head -n1; }
-# A screenshot of the main window into $SHOTS/<name>.png; it must not be blank.
-shot_main() {
-  local f="$SHOTS/$1.png" m colours
-  m=$(main_id)
-  [ -n "$m" ] || fail "kein Hauptfenster fuer $1"
-  import -window "$m" "$f" 2>/dev/null || fail "import $1"
-  colours=$(convert "$f" -format %k info:)
-  [ "${colours:-0}" -ge 200 ] || fail "$1: Fenster leer ($colours Farben)"
-}
-keys() { local m; m=$(main_id); [ -n "$m" ] || fail "kein Hauptfenster fuer Tasten"; xdotool windowactivate --sync "$m" key "$@"; }
 
-# Where the main window's buttons are, as the program laid them out: with
-# HOKI_LAYOUT_LOG set it logs "Knoepfe <mode>: id@x,y,w,h ..." in window
-# coordinates whenever they change.
-# A mode is its number, or ANY_MODE for the newest line of any mode.
-ANY_MODE='[0-9]*'
-buttons() { grep -o "Knoepfe $1:.*" "$LOG" 2>/dev/null | tail -n1; }  # mode
-has_button() { buttons "$1" | grep -qE " $2@"; }                       # mode, id
-place_of() {  # mode, id: "x,y,w,h" of that button, empty when it is not there
-  local p
-  p=$(buttons "$1" | grep -oE " $2@[-0-9]+,[-0-9]+,[0-9]+,[0-9]+" | tail -n1)
-  echo "${p#* $2@}"
-}
-click_at() {  # "x,y,w,h" in window coordinates: clicks its middle
-  local x y w h m
-  IFS=, read -r x y w h <<<"$1"
-  m=$(main_id)
-  xdotool windowactivate --sync "$m" mousemove --window "$m" $((x + w / 2)) $((y + h / 2)) click 1
-  sleep 0.3
-}
-click_id() {  # mode, id: clicks that button (a long log line may still be on its way: asks again)
-  local place=""
-  for _ in $(seq 50); do place=$(place_of "$1" "$2"); [ -n "$place" ] && break; sleep 0.1; done
-  [ -n "$place" ] || fail "Knopf $2 nicht da${CASE:+ ($CASE)}: $(buttons "$1")"
-  click_at "$place"
-}
+# shellcheck source=lib/xwindows.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xwindows.sh"
