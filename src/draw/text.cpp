@@ -126,6 +126,21 @@ bool bidi_control(uint32_t cp) {
 
 bool paragraph_separator(uint32_t cp) { return fribidi_get_bidi_type(cp) == FRIBIDI_TYPE_BS; }
 
+// The characters of the text's first line (up to the first paragraph
+// separator) and, when asked, the byte offset of each; returns the byte
+// offset where that line ends.
+std::size_t first_line(const std::string& s, std::vector<FriBidiChar>* chars, std::vector<std::size_t>* offsets) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t at = i;
+        const uint32_t cp = next_char(s, i);
+        if (paragraph_separator(cp)) return at;
+        chars->push_back(cp);
+        if (offsets) offsets->push_back(at);
+    }
+    return i;
+}
+
 // ---------------------------------------------------------------- faces
 
 std::unique_ptr<Face> open_memory(const char* name) {
@@ -257,19 +272,9 @@ Layout shape(const std::string& s, float px, bool bold) {
     // One line: the text up to the first paragraph separator.
     std::vector<FriBidiChar> chars;
     std::vector<std::size_t> offsets;  // byte offset of every character, then the end
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const std::size_t at = i;
-        const uint32_t cp = next_char(s, i);
-        if (paragraph_separator(cp)) {
-            i = at;
-            break;
-        }
-        chars.push_back(cp);
-        offsets.push_back(at);
-    }
+    const std::size_t end = first_line(s, &chars, &offsets);
     if (chars.empty()) return out;
-    offsets.push_back(i);
+    offsets.push_back(end);
 
     const int32_t size = size_26_6(px);
     HbBuffer buf;
@@ -488,15 +493,7 @@ int system_faces() {
 }  // namespace probe
 std::vector<int> visual_order(const std::string& s) {
     std::vector<FriBidiChar> chars;
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t at = i;
-        const uint32_t cp = next_char(s, i);
-        if (paragraph_separator(cp)) {
-            i = at;
-            break;
-        }
-        chars.push_back(cp);
-    }
+    first_line(s, &chars, nullptr);
     std::vector<int> order;
     for (const Run& run : visual_runs(chars)) {
         if (run.rtl)

@@ -15,6 +15,7 @@
 #include "draw/gpu.h"
 #include "draw/text.h"
 #include "i18n/i18n.h"
+#include "soft_canvas.h"
 #include "test_util.h"
 
 namespace sidetest {
@@ -47,16 +48,10 @@ protected:
     // A fresh window of w x h render pixels with the main window's layout unit.
     void resize(int w, int h) {
         release();
-        surf_ = SDL_CreateSurface(w, h, SDL_PIXELFORMAT_ARGB8888);
-        ASSERT_NE(surf_, nullptr) << SDL_GetError();
-        ren_ = SDL_CreateSoftwareRenderer(surf_);
-        ASSERT_NE(ren_, nullptr) << SDL_GetError();
-        ctx_ = gpu::create(ren_);
-        ASSERT_NE(ctx_, nullptr);
-        gpu::use(ctx_);
+        ASSERT_TRUE(canvas_.open(w, h)) << SDL_GetError();
         app::View& v = st_->main;
-        v.renderer = ren_;
-        v.ctx = ctx_;
+        v.renderer = canvas_.renderer();
+        v.ctx = canvas_.ctx();
         v.out_w = w;
         v.out_h = h;
         v.ui = app::layout::main_ui(static_cast<float>(w), static_cast<float>(h), 1.f);
@@ -79,22 +74,14 @@ protected:
 
 private:
     void release() {
-        if (ctx_) gpu::destroy(ctx_);
-        ctx_ = nullptr;
-        gpu::use(nullptr);
-        if (ren_) SDL_DestroyRenderer(ren_);
-        ren_ = nullptr;
-        if (surf_) SDL_DestroySurface(surf_);
-        surf_ = nullptr;
+        canvas_.close();
         if (st_) st_->main.renderer = nullptr, st_->main.ctx = nullptr;
     }
 
     std::unique_ptr<testutil::TempDir> home_;
     std::unique_ptr<testutil::ScopedEnv> env_home_, env_conf_, env_browser_;
     std::unique_ptr<app::State> st_;
-    SDL_Surface* surf_ = nullptr;
-    SDL_Renderer* ren_ = nullptr;
-    gpu::Ctx* ctx_ = nullptr;
+    testutil::SoftCanvas canvas_;
 };
 
 }  // namespace sidetest

@@ -10,6 +10,7 @@
 
 #include "draw/bunny.h"
 #include "draw/gpu.h"
+#include "soft_canvas.h"
 
 namespace {
 
@@ -27,21 +28,14 @@ protected:
     static constexpr int kH = 400;
 
     void SetUp() override {
-        surf_ = SDL_CreateSurface(kW, kH, SDL_PIXELFORMAT_ARGB8888);
-        ASSERT_NE(surf_, nullptr) << SDL_GetError();
-        ren_ = SDL_CreateSoftwareRenderer(surf_);
-        ASSERT_NE(ren_, nullptr) << SDL_GetError();
-        ctx_ = gpu::create(ren_);
-        gpu::use(ctx_);
+        ASSERT_TRUE(canvas_.open(kW, kH)) << SDL_GetError();
+        surf_ = canvas_.surface();
+        ren_ = canvas_.renderer();
+        ctx_ = canvas_.ctx();
         gpu::begin_frame();
         clear();
     }
-    void TearDown() override {
-        gpu::destroy(ctx_);
-        gpu::use(nullptr);
-        if (ren_) SDL_DestroyRenderer(ren_);
-        if (surf_) SDL_DestroySurface(surf_);
-    }
+    void TearDown() override { canvas_.close(); }
 
     void clear() {
         SDL_SetRenderDrawColor(ren_, 0, 0, 0, 0);
@@ -73,6 +67,8 @@ protected:
 
     bool cached(const std::string& key) { return ctx_->cache.count(key) > 0; }
 
+    testutil::SoftCanvas canvas_;
+    // The canvas's handles, under the names the tests use.
     SDL_Surface* surf_ = nullptr;
     SDL_Renderer* ren_ = nullptr;
     gpu::Ctx* ctx_ = nullptr;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/gpu.h"
+#include "soft_canvas.h"
 
 namespace gputest {
 
@@ -21,23 +22,17 @@ protected:
 
     void SetUp() override {
         gpu::use(nullptr);
-        surf_ = SDL_CreateSurface(kW, kH, SDL_PIXELFORMAT_ARGB8888);
-        ASSERT_NE(surf_, nullptr) << SDL_GetError();
-        ren_ = SDL_CreateSoftwareRenderer(surf_);
-        ASSERT_NE(ren_, nullptr) << SDL_GetError();
-        ctx_ = gpu::create(ren_);
-        ASSERT_NE(ctx_, nullptr);
-        gpu::use(ctx_);
+        ASSERT_TRUE(canvas_.open(kW, kH)) << SDL_GetError();
+        surf_ = canvas_.surface();
+        ren_ = canvas_.renderer();
+        ctx_ = canvas_.ctx();
         gpu::begin_frame();
         clear(0, 0, 0);
     }
 
     void TearDown() override {
-        gpu::destroy(ctx_);
-        gpu::use(nullptr);
+        canvas_.close();
         gpu::set_text_scale(1.0f);
-        if (ren_) SDL_DestroyRenderer(ren_);
-        if (surf_) SDL_DestroySurface(surf_);
     }
 
     // Opaque background.
@@ -65,6 +60,8 @@ protected:
         return n;
     }
 
+    testutil::SoftCanvas canvas_;
+    // The canvas's handles, under the names the tests use.
     SDL_Surface* surf_ = nullptr;
     SDL_Renderer* ren_ = nullptr;
     gpu::Ctx* ctx_ = nullptr;
