@@ -50,8 +50,14 @@ void footer(const Box& card, const std::vector<FooterButton>& buttons);
 void list(int n, const std::function<Row(int)>& row, float x, float y, float w, float h);
 // Height of one list row.
 float row_h();
+// The smallest list worth showing: up to three rows (one when empty).
+float min_list_h(int n);
+// The title line of both views at the content's top; returns the y below it.
+float title(const std::string& text, const Content& c);
 
+// The staged files and the pack options (side_views.cpp).
 void stage_view(const Box& card);
+// The opened archive: its summary, listing and password (side_browse.cpp).
 void browse_view(const Box& card);
 
 }  // namespace app::side
