@@ -41,52 +41,53 @@ void choose_language() {
     i18n::set_language(!settings.language.empty() ? settings.language : paths::system_language());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    prepare_locale();
-
-    const std::string first = argc > 1 ? argv[1] : "";
-    std::vector<std::string> rest;
-    for (int i = 2; i < argc; ++i) rest.emplace_back(argv[i]);
-
+// The commands that need neither the translations nor the window: the
+// version, the help, the self-test and the renderers. True when `first`
+// was one of them, with its exit code in *rc.
+bool tool_command(const std::string& first, int argc, char** argv, int* rc) {
     if (first == "--version") {
         cli::print_version();
-        return 0;
-    }
-    if (first == "--help" || first == "-h") {
+        *rc = 0;
+    } else if (first == "--help" || first == "-h") {
         cli::print_help();
-        return 0;
-    }
-    if (first == "--selftest") return selftest::selftest_main();
-    if (first == "--render-pet" && argc > 3) {
+        *rc = 0;
+    } else if (first == "--selftest") {
+        *rc = selftest::selftest_main();
+    } else if (first == "--render-pet" && argc > 3) {
         text::init();
-        return selftest::render_pet(argv[2], std::atoi(argv[3]));
-    }
-    if (first == "--render-icon" && argc > 3) {
+        *rc = selftest::render_pet(argv[2], std::atoi(argv[3]));
+    } else if (first == "--render-icon" && argc > 3) {
         text::init();
-        return selftest::render_icon(argv[2], std::atoi(argv[3]));
-    }
-    if (first == "--render-sounds" && argc > 2) {
+        *rc = selftest::render_icon(argv[2], std::atoi(argv[3]));
+    } else if (first == "--render-sounds" && argc > 2) {
         std::string why;
+        *rc = 0;
         if (sfx::render_all(argv[2], &why) != 0) {
             std::fprintf(stderr, "Fehler: Klaenge nicht geschrieben: %s\n", why.c_str());
-            return 1;
+            *rc = 1;
         }
-        return 0;
-    }
-    if (first == "--render-figures" && argc > 2) {
+    } else if (first == "--render-figures" && argc > 2) {
         text::init();
-        return selftest::render_figures(argv[2]);
+        *rc = selftest::render_figures(argv[2]);
+    } else {
+        return false;
     }
+    return true;
+}
 
-    choose_language();
+// The program, its libraries and SDL, at the top of the log.
+void log_versions() {
+    logger::info(std::string(HOKI_NAME) + " " + HOKI_VERSION + " Build " + HOKI_BUILD + " (" +
+                 paths::package_kind() + ")");
+    logger::info(packer::library_versions());
+    const int sdl = SDL_GetVersion();
+    logger::info("SDL " + std::to_string(SDL_VERSIONNUM_MAJOR(sdl)) + "." + std::to_string(SDL_VERSIONNUM_MINOR(sdl)) +
+                 "." + std::to_string(SDL_VERSIONNUM_MICRO(sdl)));
+}
 
-    if (first == "--pack") return cli::run_pack(rest);
-    if (first == "--integrate") return cli::run_integration(true);
-    if (first == "--unintegrate") return cli::run_integration(false);
-    if (first == "--unpack") return cli::run_unpack(rest);
-
+// The interactive program, unless one runs already in this session: then
+// the request is handed over to it.
+int run_window(const std::string& first, int argc, char** argv) {
     // One program per session: a start while another runs hands its request
     // over and ends, before it could touch the log or the settings.
     const app::Start start = app::make_start(argc, argv);
@@ -94,12 +95,7 @@ int main(int argc, char** argv) {
     if (claim == instance::Claim::HandedOver) return 0;
     logger::init(paths::config_dir(), HOKI_NAME);
     if (claim == instance::Claim::Alone) logger::warn("Laufendes Programm antwortet nicht, starte trotzdem");
-    logger::info(std::string(HOKI_NAME) + " " + HOKI_VERSION + " Build " + HOKI_BUILD + " (" +
-                 paths::package_kind() + ")");
-    logger::info(packer::library_versions());
-    const int sdl = SDL_GetVersion();
-    logger::info("SDL " + std::to_string(SDL_VERSIONNUM_MAJOR(sdl)) + "." + std::to_string(SDL_VERSIONNUM_MINOR(sdl)) +
-                 "." + std::to_string(SDL_VERSIONNUM_MICRO(sdl)));
+    log_versions();
 
     if (!text::init()) {
         logger::error("Schriften nicht ladbar");
@@ -113,4 +109,25 @@ int main(int argc, char** argv) {
     text::shutdown();
     logger::shutdown();
     return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepare_locale();
+
+    const std::string first = argc > 1 ? argv[1] : "";
+    std::vector<std::string> rest;
+    for (int i = 2; i < argc; ++i) rest.emplace_back(argv[i]);
+
+    int rc = 0;
+    if (tool_command(first, argc, argv, &rc)) return rc;
+
+    choose_language();
+
+    if (first == "--pack") return cli::run_pack(rest);
+    if (first == "--integrate") return cli::run_integration(true);
+    if (first == "--unintegrate") return cli::run_integration(false);
+    if (first == "--unpack") return cli::run_unpack(rest);
+    return run_window(first, argc, argv);
 }

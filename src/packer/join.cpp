@@ -17,6 +17,31 @@ namespace {
 
 constexpr std::size_t kJoinBlock = 4 * 1024 * 1024;
 
+// How copying the volumes ended.
+enum class Copied { All, Unopened, Unreadable, Stopped };
+
+// Appends the volumes to the sink in order, with progress; ends early at a
+// volume that does not open or read, a cancel, or a failing write (Stopped).
+Copied copy_volumes(const std::vector<std::string>& volumes, Sink& sink, Progress& p) {
+    std::vector<char> buffer(kJoinBlock);
+    for (const auto& v : volumes) {
+        packer::common::File in(std::fopen(v.c_str(), "rb"));
+        if (!in) return Copied::Unopened;
+        p.name.set(name_of(v));
+        for (;;) {
+            const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
+            if (n == 0) {
+                if (std::ferror(in.get())) return Copied::Unreadable;
+                break;
+            }
+            if (p.cancel.load() || !sink.write(buffer.data(), n)) return Copied::Stopped;
+            p.done.fetch_add(n);
+        }
+        p.files.fetch_add(1);
+    }
+    return Copied::All;
+}
+
 }  // namespace
 
 Result join(const std::vector<std::string>& volumes, Progress* progress) {
@@ -43,36 +68,16 @@ Result join(const std::vector<std::string>& volumes, Progress* progress) {
         return r;
     }
 
-    std::vector<char> buffer(kJoinBlock);
-    bool stopped = false;
-    bool unreadable = false;
-    for (const auto& v : volumes) {
-        packer::common::File in(std::fopen(v.c_str(), "rb"));
-        if (!in) {
-            sink->discard();
-            r.error = err::kOpen;
-            return r;
-        }
-        p.name.set(name_of(v));
-        for (;;) {
-            const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
-            if (n == 0) {
-                if (std::ferror(in.get())) stopped = unreadable = true;
-                break;
-            }
-            if (p.cancel.load() || !sink->write(buffer.data(), n)) {
-                stopped = true;
-                break;
-            }
-            p.done.fetch_add(n);
-        }
-        if (stopped) break;
-        p.files.fetch_add(1);
+    const Copied copied = copy_volumes(volumes, *sink, p);
+    if (copied == Copied::Unopened) {
+        sink->discard();
+        r.error = err::kOpen;
+        return r;
     }
-    if (stopped) {
+    if (copied != Copied::All) {
         sink->discard();
         r.cancelled = p.cancel.load();
-        if (!r.cancelled) r.error = unreadable ? err::kOpen : err::kWrite;
+        if (!r.cancelled) r.error = copied == Copied::Unreadable ? err::kOpen : err::kWrite;
         p.name.clear();
         return r;
     }

@@ -266,27 +266,17 @@ bool write_header(Sink& sink, const Bytes& plain, const lzma_options_lzma& setti
     return sink.write(head->data(), head->size());
 }
 
-}  // namespace
-
-}  // namespace packer::sevenz
-
-namespace sevenz {
-
-packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level, int threads,
-                     packer::Progress* progress) {
-    using namespace packer::sevenz;
-    packer::Result r;
-    packer::Progress local;
-    packer::Progress& prog = progress ? *progress : local;
-
-    Settings settings;
-    if (!settings_for(level, &settings)) {
+// The LZMA2 settings of a level and how many workers may encode at once
+// (each holds its encoder and a few blocks); false with r's error when the
+// library refuses them.
+bool choose_settings(int level, int threads, Settings* settings, packer::Result& r) {
+    if (!settings_for(level, settings)) {
         r.error = packer::err::kFormat;
         r.detail = "LZMA2-Voreinstellung " + std::to_string(level) + " abgelehnt";
-        return r;
+        return false;
     }
     std::uint64_t encoder_memory = 0;
-    for (const lzma_options_lzma* options : {&settings.code, &settings.other}) {
+    for (const lzma_options_lzma* options : {&settings->code, &settings->other}) {
         lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, const_cast<lzma_options_lzma*>(options)},
                                   {LZMA_VLI_UNKNOWN, nullptr}};
         encoder_memory = std::max(encoder_memory, lzma_raw_encoder_memusage(filters));
@@ -294,19 +284,20 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
     if (encoder_memory == UINT64_MAX) {
         r.error = packer::err::kFormat;
         r.detail = "LZMA2-Einstellungen abgelehnt";
-        return r;
+        return false;
     }
     // Per worker: its encoder, and the blocks it holds (its input and its
     // output, and the next block being filled).
-    const int budget = sysinfo::threads_for(encoder_memory + 3ull * settings.block);
+    const int budget = sysinfo::threads_for(encoder_memory + 3ull * settings->block);
     r.threads = std::max(1, std::min(threads, budget));
+    return true;
+}
 
-    const auto start = placeholder();
-    std::uint64_t expected = 0;
-    for (const auto& item : items) expected += item.size;
-    Writer w(sink, prog, settings, expected, r.threads);
-    if (!sink.write(start.data(), start.size())) w.fail();
-
+// Feeds the items to the writer in the planned order (a new folder where
+// the kind of data changes), with their records for the header; stops at a
+// cancel or a failure.
+std::vector<FileRec> write_items(const std::vector<zipw::Item>& items, Writer& w, packer::Progress& prog,
+                                 packer::Result& r) {
     const std::vector<Planned> order = plan(items, prog.cancel);
     std::vector<FileRec> records;
     records.reserve(items.size());
@@ -329,7 +320,32 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
         records.push_back(std::move(rec));
         ++r.entries;
     }
+    return records;
+}
 
+}  // namespace
+
+}  // namespace packer::sevenz
+
+namespace sevenz {
+
+packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level, int threads,
+                     packer::Progress* progress) {
+    using namespace packer::sevenz;
+    packer::Result r;
+    packer::Progress local;
+    packer::Progress& prog = progress ? *progress : local;
+
+    Settings settings;
+    if (!choose_settings(level, threads, &settings, r)) return r;
+
+    const auto start = placeholder();
+    std::uint64_t expected = 0;
+    for (const auto& item : items) expected += item.size;
+    Writer w(sink, prog, settings, expected, r.threads);
+    if (!sink.write(start.data(), start.size())) w.fail();
+
+    const std::vector<FileRec> records = write_items(items, w, prog, r);
     if (!prog.cancel.load() && w.ok()) w.finish();
     if (prog.cancel.load()) {
         r.cancelled = true;

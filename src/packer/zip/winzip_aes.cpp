@@ -70,15 +70,9 @@ Words words_of_digest(const unsigned char in[20]) {
     return w;
 }
 
-}  // namespace
-
-// PBKDF2-HMAC-SHA1. Every iteration hashes one 20-byte value, which fits a
-// single padded block, so with the inner and outer key blocks hashed once
-// up front an iteration is exactly two runs of the block function. The
-// generic implementation sets up the HMAC anew each time and is about three
-// times slower, which shows on archives of many small encrypted files.
-bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::size_t salt_length, int iterations,
-                 unsigned char* out, std::size_t length) {
+// The HMAC's inner and outer key blocks, hashed once: every later hash
+// starts from one of these two contexts.
+void hmac_contexts(const std::string& password, SHA_CTX* inner, SHA_CTX* outer) {
     unsigned char key[SHA_CBLOCK] = {};
     if (password.size() > SHA_CBLOCK) {
         SHA1(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key);
@@ -86,44 +80,49 @@ bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::si
         std::memcpy(key, password.data(), password.size());
     }
     unsigned char pad[SHA_CBLOCK];
-    SHA_CTX inner, outer;
     for (int i = 0; i < SHA_CBLOCK; ++i) pad[i] = key[i] ^ 0x36;
-    SHA1_Init(&inner);
-    SHA1_Update(&inner, pad, sizeof pad);
+    SHA1_Init(inner);
+    SHA1_Update(inner, pad, sizeof pad);
     for (int i = 0; i < SHA_CBLOCK; ++i) pad[i] = key[i] ^ 0x5c;
-    SHA1_Init(&outer);
-    SHA1_Update(&outer, pad, sizeof pad);
+    SHA1_Init(outer);
+    SHA1_Update(outer, pad, sizeof pad);
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+}
 
-    // The output blocks are independent chains; running them side by side
-    // lets the processor overlap one block function with the next.
-    constexpr std::size_t kMaxBlocks = 4;
-    const std::size_t blocks = (length + SHA_DIGEST_LENGTH - 1) / SHA_DIGEST_LENGTH;
-    if (blocks > kMaxBlocks || iterations < 1) return false;
-
-    // One block holding a 20-byte message after a 64-byte key block: the
-    // value, the end marker, and the bit length 84 * 8 = 672. Its value is
-    // the last U of its chain.
-    unsigned char block[kMaxBlocks][SHA_CBLOCK] = {};
+// The first U of output block `index` (1-based): the HMAC of the salt and
+// the index. It becomes the message of the next round in `block` (one
+// padded block holding a 20-byte message after a 64-byte key block: the
+// value, the end marker and the bit length 84 * 8 = 672) and the start of
+// the block's running sum.
+bool first_round(const SHA_CTX& inner, const SHA_CTX& outer, const unsigned char* salt, std::size_t salt_length,
+                 std::uint32_t index, unsigned char* block, Words* sum) {
+    block[SHA_DIGEST_LENGTH] = 0x80;
+    block[SHA_CBLOCK - 2] = 672 >> 8;
+    block[SHA_CBLOCK - 1] = 672 & 0xff;
+    const unsigned char be[4] = {static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
+                                 static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
     unsigned char u[SHA_DIGEST_LENGTH];
-    Words sum[kMaxBlocks];
-    bool ok = true;
-    for (std::size_t k = 0; k < blocks; ++k) {
-        block[k][SHA_DIGEST_LENGTH] = 0x80;
-        block[k][SHA_CBLOCK - 2] = 672 >> 8;
-        block[k][SHA_CBLOCK - 1] = 672 & 0xff;
-        const std::uint32_t index = static_cast<std::uint32_t>(k + 1);
-        const unsigned char be[4] = {static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
-                                     static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
-        SHA_CTX c = inner;
-        ok = ok && SHA1_Update(&c, salt, salt_length) == 1 && SHA1_Update(&c, be, 4) == 1 && SHA1_Final(u, &c) == 1;
-        c = outer;
-        ok = ok && SHA1_Update(&c, u, SHA_DIGEST_LENGTH) == 1 && SHA1_Final(u, &c) == 1;
-        std::memcpy(block[k], u, SHA_DIGEST_LENGTH);
-        sum[k] = words_of_digest(u);
-    }
-    // From here on only the state words change: the block function reads
-    // nothing else of the context, and the running sums are kept as words
-    // too (the digest is those words in big-endian order, so XOR commutes).
+    SHA_CTX c = inner;
+    bool ok = SHA1_Update(&c, salt, salt_length) == 1 && SHA1_Update(&c, be, 4) == 1 && SHA1_Final(u, &c) == 1;
+    c = outer;
+    ok = ok && SHA1_Update(&c, u, SHA_DIGEST_LENGTH) == 1 && SHA1_Final(u, &c) == 1;
+    std::memcpy(block, u, SHA_DIGEST_LENGTH);
+    *sum = words_of_digest(u);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(&c, sizeof c);
+    return ok;
+}
+
+constexpr std::size_t kMaxBlocks = 4;
+
+// The later rounds of every chain, side by side, so that the processor
+// overlaps one block function with the next. Only the state words change:
+// the block function reads nothing else of the context, and the running
+// sums are kept as words too (the digest is those words in big-endian
+// order, so XOR commutes).
+void later_rounds(const SHA_CTX& inner, const SHA_CTX& outer, int iterations, std::size_t blocks,
+                  unsigned char block[][SHA_CBLOCK], Words* sum) {
     const Words inner_words = words_of(inner), outer_words = words_of(outer);
     SHA_CTX c[kMaxBlocks];
     for (std::size_t k = 0; k < blocks; ++k) c[k] = inner;
@@ -143,6 +142,32 @@ bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::si
             for (int i = 0; i < 5; ++i) sum[k].h[i] ^= w.h[i];
         }
     }
+    OPENSSL_cleanse(c, sizeof c);
+}
+
+}  // namespace
+
+// PBKDF2-HMAC-SHA1. Every iteration hashes one 20-byte value, which fits a
+// single padded block, so with the inner and outer key blocks hashed once
+// up front an iteration is exactly two runs of the block function. The
+// generic implementation sets up the HMAC anew each time and is about three
+// times slower, which shows on archives of many small encrypted files.
+bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::size_t salt_length, int iterations,
+                 unsigned char* out, std::size_t length) {
+    // The output blocks are independent chains.
+    const std::size_t blocks = (length + SHA_DIGEST_LENGTH - 1) / SHA_DIGEST_LENGTH;
+    if (blocks > kMaxBlocks || iterations < 1) return false;
+    SHA_CTX inner, outer;
+    hmac_contexts(password, &inner, &outer);
+
+    unsigned char block[kMaxBlocks][SHA_CBLOCK] = {};
+    Words sum[kMaxBlocks];
+    bool ok = true;
+    for (std::size_t k = 0; k < blocks; ++k)
+        ok = first_round(inner, outer, salt, salt_length, static_cast<std::uint32_t>(k + 1), block[k], &sum[k]) && ok;
+    later_rounds(inner, outer, iterations, blocks, block, sum);
+
+    unsigned char u[SHA_DIGEST_LENGTH];
     for (std::size_t k = 0, done = 0; k < blocks; ++k) {
         put_digest(sum[k], u);
         const std::size_t n = std::min<std::size_t>(SHA_DIGEST_LENGTH, length - done);
@@ -150,10 +175,7 @@ bool pbkdf2_sha1(const std::string& password, const unsigned char* salt, std::si
         done += n;
     }
     OPENSSL_cleanse(u, sizeof u);
-    OPENSSL_cleanse(c, sizeof c);
     OPENSSL_cleanse(sum, sizeof sum);
-    OPENSSL_cleanse(key, sizeof key);
-    OPENSSL_cleanse(pad, sizeof pad);
     OPENSSL_cleanse(block, sizeof block);
     OPENSSL_cleanse(&inner, sizeof inner);
     OPENSSL_cleanse(&outer, sizeof outer);
