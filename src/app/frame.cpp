@@ -12,6 +12,7 @@
 #include "app/side.h"
 #include "app/state.h"
 #include "app/widgets.h"
+#include "app/windows.h"
 #include "app/work.h"
 #include "app/x11.h"
 #include "app/xp_bar.h"

@@ -284,7 +284,5 @@ struct State {
 // The one application record while app::run runs, and the view being drawn.
 extern State* S;
 extern View* V;
-// The pet figure's size in pixels; the pet window is 1.2 x 1.37 times it.
-extern float g_pet_s;
 
 }  // namespace app

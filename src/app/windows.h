@@ -9,6 +9,9 @@ namespace app {
 
 struct View;
 
+// The pet figure's size in pixels; the pet window is 1.2 x 1.37 times it.
+extern float g_pet_s;
+
 // The view of a window id; null for a window that is not ours.
 View* view_of(SDL_WindowID id);
 bool make_renderer(View& v);
