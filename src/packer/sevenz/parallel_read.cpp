@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <string>
 
 #include "packer/io/volumes.h"
 #include "packer/common/lzma_handle.h"
@@ -21,6 +22,8 @@ constexpr std::size_t kInput = 1u << 20;
 // Ends every piece: the decoder must reach it exactly when the piece's
 // chunks are through.
 const std::uint8_t kEndMarker = 0x00;
+const std::string kDamaged = "7z: LZMA2-Daten beschaedigt (";
+const std::string kMissing = "7z: Daten fehlen (";
 
 }  // namespace
 
@@ -82,6 +85,92 @@ struct Decoder::Shared {
         return true;
     }
 
+    // The piece's packed bytes as the decoder takes them, then our end marker.
+    struct Input {
+        std::vector<std::uint8_t> buf;
+        std::uint64_t at = 0;    // where the next read starts (from the stream's start)
+        std::uint64_t left = 0;  // bytes of the piece not read yet
+        bool end_fed = false;
+    };
+
+    // Refills the decoder's input: 1 when it got more, 0 when everything
+    // (with the end marker) went in, -1 on a read error.
+    int feed(Input& in, lzma_stream& z) {
+        if (in.left > 0) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(in.buf.size(), in.left));
+            if (volumes.read_at(stream.at + in.at, in.buf.data(), n) != static_cast<long long>(n)) return -1;
+            z.next_in = in.buf.data();
+            z.avail_in = n;
+            in.at += n;
+            in.left -= n;
+            return 1;
+        }
+        if (in.end_fed) return 0;
+        z.next_in = &kEndMarker;
+        z.avail_in = 1;
+        in.end_fed = true;
+        return 1;
+    }
+
+    // Decodes the piece's bytes into windows and queues them in order. False
+    // when decoding ends early: with the failure in *error, or "" when the
+    // job was cancelled.
+    bool decode_windows(Job& job, Input& in, lzma_stream& z, const std::string& where, std::string* error) {
+        const packer::sevenz::Piece& piece = job.piece;
+        std::uint64_t out_at = piece.out_at, out_left = piece.out_size;
+        while (out_left > 0) {
+            Window w;
+            w.at = out_at;
+            w.size = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, out_left));
+            w.bytes = window();
+            z.next_out = w.bytes.get();
+            z.avail_out = w.size;
+            while (z.avail_out > 0) {
+                if (job.cancelled.load()) return false;
+                if (z.avail_in == 0) {
+                    const int fed = feed(in, z);
+                    if (fed < 0) *error = kMissing + "Lesefehler" + where;
+                    if (fed == 0) *error = kDamaged + "Datenstrom zu kurz" + where;
+                    if (fed <= 0) return false;
+                }
+                const lzma_ret rc = lzma_code(&z, LZMA_RUN);
+                if (rc == LZMA_STREAM_END) {
+                    if (z.avail_out == 0) break;
+                    *error = kDamaged + "Datenstrom zu kurz" + where;
+                    return false;
+                }
+                if (rc == LZMA_MEM_ERROR) *error = "7z: zu wenig Speicher zum Entpacken";
+                else if (rc != LZMA_OK) *error = kDamaged + "Daten" + where;
+                if (rc != LZMA_OK) return false;
+            }
+            const std::size_t size = w.size;
+            if (!push(job, std::move(w))) return false;
+            out_at += size;
+            out_left -= size;
+        }
+        return true;
+    }
+
+    // Every byte the chunk headers promised came out; the rest of the input,
+    // up to our end marker, must end the stream without more. "" when it does.
+    std::string check_end(Input& in, lzma_stream& z, const std::string& where) {
+        std::uint8_t extra = 0;
+        z.next_out = &extra;
+        z.avail_out = 1;
+        for (;;) {
+            if (z.avail_in == 0) {
+                const int fed = feed(in, z);
+                if (fed < 0) return kMissing + "Lesefehler" + where;
+                if (fed == 0) return kDamaged + "Ende fehlt" + where;
+            }
+            const lzma_ret rc = lzma_code(&z, LZMA_RUN);
+            if (rc == LZMA_STREAM_END) break;
+            if (rc != LZMA_OK || z.avail_out == 0) return kDamaged + "Datenstrom zu lang" + where;
+        }
+        if (z.avail_in != 0 || in.left != 0 || !in.end_fed) return kDamaged + "Blockgrenzen" + where;
+        return "";
+    }
+
     // Decodes the job's piece; "" when it went through or was cancelled.
     std::string decode(Job& job) {
         const packer::sevenz::Piece& piece = job.piece;
@@ -99,74 +188,13 @@ struct Decoder::Shared {
         lzma_stream& z = lz.strm;
         if (lzma_raw_decoder(&z, filters) != LZMA_OK) return "7z: LZMA2-Dekoder nicht verfuegbar";
 
-        std::vector<std::uint8_t> in(static_cast<std::size_t>(std::min<std::uint64_t>(kInput, piece.in_size)));
-        std::uint64_t in_at = piece.in_at, in_left = piece.in_size;
-        bool end_fed = false;
-        // -1 on a read error, 0 when everything (with the end marker) went in.
-        auto feed = [&]() -> int {
-            if (in_left > 0) {
-                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(in.size(), in_left));
-                if (volumes.read_at(stream.at + in_at, in.data(), n) != static_cast<long long>(n)) return -1;
-                z.next_in = in.data();
-                z.avail_in = n;
-                in_at += n;
-                in_left -= n;
-                return 1;
-            }
-            if (end_fed) return 0;
-            z.next_in = &kEndMarker;
-            z.avail_in = 1;
-            end_fed = true;
-            return 1;
-        };
-        const std::string damaged = "7z: LZMA2-Daten beschaedigt (";
-        const std::string missing = "7z: Daten fehlen (";
-
-        std::uint64_t out_at = piece.out_at, out_left = piece.out_size;
-        while (out_left > 0) {
-            Window w;
-            w.at = out_at;
-            w.size = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, out_left));
-            w.bytes = window();
-            z.next_out = w.bytes.get();
-            z.avail_out = w.size;
-            while (z.avail_out > 0) {
-                if (job.cancelled.load()) return "";
-                if (z.avail_in == 0) {
-                    const int fed = feed();
-                    if (fed < 0) return missing + "Lesefehler" + where;
-                    if (fed == 0) return damaged + "Datenstrom zu kurz" + where;
-                }
-                const lzma_ret rc = lzma_code(&z, LZMA_RUN);
-                if (rc == LZMA_STREAM_END) {
-                    if (z.avail_out > 0) return damaged + "Datenstrom zu kurz" + where;
-                    break;
-                }
-                if (rc == LZMA_MEM_ERROR) return "7z: zu wenig Speicher zum Entpacken";
-                if (rc != LZMA_OK) return damaged + "Daten" + where;
-            }
-            const std::size_t size = w.size;
-            if (!push(job, std::move(w))) return "";
-            out_at += size;
-            out_left -= size;
-        }
-        // Every byte the chunk headers promised came out; the rest of the
-        // input, up to our end marker, must end the stream without more.
-        std::uint8_t extra = 0;
-        z.next_out = &extra;
-        z.avail_out = 1;
-        for (;;) {
-            if (z.avail_in == 0) {
-                const int fed = feed();
-                if (fed < 0) return missing + "Lesefehler" + where;
-                if (fed == 0) return damaged + "Ende fehlt" + where;
-            }
-            const lzma_ret rc = lzma_code(&z, LZMA_RUN);
-            if (rc == LZMA_STREAM_END) break;
-            if (rc != LZMA_OK || z.avail_out == 0) return damaged + "Datenstrom zu lang" + where;
-        }
-        if (z.avail_in != 0 || in_left != 0 || !end_fed) return damaged + "Blockgrenzen" + where;
-        return "";
+        Input in;
+        in.buf.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kInput, piece.in_size)));
+        in.at = piece.in_at;
+        in.left = piece.in_size;
+        std::string error;
+        if (!decode_windows(job, in, z, where, &error)) return error;
+        return check_end(in, z, where);
     }
 
     void run(Job& job) {
