@@ -20,6 +20,7 @@
 #include "packer/common/pool.h"
 #include "packer/sevenz/bcj.h"
 #include "packer/sevenz/block_write.h"
+#include "packer/sevenz/cuts_write.h"
 #include "packer/sevenz/header_write.h"
 #include "packer/sevenz/order_write.h"
 #include "packer/sevenz/settings_write.h"
@@ -30,7 +31,10 @@ namespace packer::sevenz {
 namespace {
 
 constexpr std::size_t kReadSize = 1 << 20;
-constexpr std::uint64_t kMinBlock = 1 << 20;
+// A folder is cut for the workers only into blocks of at least this much:
+// below it, what a fresh dictionary loses outweighs the time won (a 6 MB
+// folder of translations came out 1.4 % larger in two blocks).
+constexpr std::uint64_t kLeastBlock = 4 << 20;
 // Below this a header stays plain: compressing it would save a few dozen
 // bytes, and a plain one can be read straight from the file.
 constexpr std::size_t kCompressHeaderFrom = 4096;
@@ -44,14 +48,11 @@ struct BlockOut {
 
 class Writer {
 public:
-    Writer(Sink& sink, packer::Progress& progress, const Settings& settings, std::uint64_t expected, int threads)
+    Writer(Sink& sink, packer::Progress& progress, const Settings& settings, int threads)
         : sink_(sink),
           progress_(progress),
           settings_(settings),
-          left_(expected),
-          pool_(threads) {
-        target_ = next_target();
-        block_.reserve(target_);
+          pool_(threads, static_cast<std::size_t>(std::max(1, threads))) {
         read_buffer_.resize(kReadSize);
     }
 
@@ -68,11 +69,14 @@ public:
     void fail() { ok_ = false; }
 
     // Data from here on goes into a new folder, with or without the branch
-    // converter. The folder is only created once data arrives.
-    void start_folder(bool bcj) {
+    // converter, cut into blocks at `cuts` (offsets into the folder's data).
+    // The folder is only created once data arrives.
+    void start_folder(bool bcj, std::vector<std::uint64_t> cuts, std::uint64_t most) {
         if (open_) flush(true);
         open_ = false;
         bcj_wanted_ = bcj;
+        cuts_wanted_ = std::move(cuts);
+        most_wanted_ = most;
     }
 
     // Adds one item's data to the stream and fills size, crc and folder.
@@ -122,40 +126,41 @@ private:
             folders_.push_back(FolderRec{bcj_wanted_, 0, 0});
             open_ = true;
             converter_ = X86Converter();
+            cuts_ = std::move(cuts_wanted_);
+            cuts_wanted_.clear();
+            most_ = most_wanted_;
+            next_cut_ = 0;
+            folder_in_ = 0;
         }
         rec.folder = folders_.size() - 1;
         folders_.back().unpacked += length;
         rec.crc = static_cast<std::uint32_t>(crc32(rec.crc, data, static_cast<uInt>(length)));
         rec.size += length;
-        left_ -= std::min<std::uint64_t>(left_, length);
         while (length > 0) {
-            const std::size_t n = std::min(length, target_ - block_.size());
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, room()));
             block_.insert(block_.end(), data, data + n);
             data += n;
             length -= n;
-            if (block_.size() >= target_) flush(false);
+            folder_in_ += n;
+            if (room() == 0) flush(false);
         }
     }
 
-    // The size of the next block. Towards the end the blocks get smaller,
-    // each about an equal share of what is left, so that the workers run
-    // out of work at about the same time instead of one of them finishing
-    // a whole block alone. A single worker has nobody to wait for.
-    std::size_t next_target() const {
-        const std::uint64_t workers = static_cast<std::uint64_t>(pool_.workers());
-        const std::uint64_t most = settings_.block;
-        if (workers < 2) return settings_.block;
-        const std::uint64_t floor =
-            std::min<std::uint64_t>(std::max<std::uint64_t>(kMinBlock, most / 8), most);
-        return static_cast<std::size_t>(std::clamp<std::uint64_t>(left_ / workers, floor, most));
+    // What the block being filled still takes: up to the next planned cut,
+    // and never beyond the largest block (when the files grew meanwhile).
+    std::uint64_t room() const {
+        const std::uint64_t cut = next_cut_ < cuts_.size() ? cuts_[next_cut_] : UINT64_MAX;
+        const std::uint64_t to_cut = cut > folder_in_ ? cut - folder_in_ : 0;
+        const std::uint64_t to_most = most_ > block_.size() ? most_ - block_.size() : 0;
+        return std::min(to_cut, to_most);
     }
 
     // Submits the block in progress; `last` when it ends its folder.
     void flush(bool last) {
+        while (next_cut_ < cuts_.size() && cuts_[next_cut_] <= folder_in_) ++next_cut_;
         if (block_.empty()) return;
-        target_ = next_target();
         Bytes next;
-        next.reserve(target_);
+        next.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(room(), most_)));
         if (folders_.back().bcj) {
             // The converter runs here, in stream order, so that it converts
             // exactly as the reader's converter will undo it. An opcode at
@@ -211,8 +216,12 @@ private:
     Sink& sink_;
     packer::Progress& progress_;
     const Settings settings_;
-    std::uint64_t left_;         // bytes expected that are not in a block yet
-    std::size_t target_ = 0;     // size of the block being filled
+    std::vector<std::uint64_t> cuts_wanted_;  // for the next folder
+    std::vector<std::uint64_t> cuts_;         // of the open folder
+    std::size_t next_cut_ = 0;                // the first cut not reached yet
+    std::uint64_t folder_in_ = 0;             // data of the open folder taken so far
+    std::uint64_t most_wanted_ = 0;           // largest block, for the next folder
+    std::uint64_t most_ = 0;                  // largest block of the open folder
     Bytes block_;
     Bytes read_buffer_;
     std::shared_ptr<BlockOut> pending_;
@@ -296,24 +305,42 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
         r.detail = "LZMA2-Einstellungen abgelehnt";
         return r;
     }
-    // Per worker: its encoder, and the blocks it holds (its input and its
-    // output, and the next block being filled).
-    const int budget = sysinfo::threads_for(encoder_memory + 3ull * settings.block);
+    // Per worker: its encoder and the block it holds (input and output),
+    // and the next block being filled; one of them may be a folder kept
+    // whole. No block waits for a worker: it is read while they work.
+    const int budget = sysinfo::threads_for(encoder_memory + 2ull * settings.block + settings.whole);
     r.threads = std::max(1, std::min(threads, budget));
 
     const auto start = placeholder();
-    std::uint64_t expected = 0;
-    for (const auto& item : items) expected += item.size;
-    Writer w(sink, prog, settings, expected, r.threads);
+    Writer w(sink, prog, settings, r.threads);
     if (!sink.write(start.data(), start.size())) w.fail();
 
     const std::vector<Planned> order = plan(items, prog.cancel);
+    // The blocks of each folder, planned around its files.
+    std::vector<std::uint64_t> code_sizes, other_sizes;
+    for (const Planned& p : order) {
+        if (p.group == Group::Executable) code_sizes.push_back(items[p.item].size);
+        if (p.group == Group::Other) other_sizes.push_back(items[p.item].size);
+    }
+    std::uint64_t code_total = 0, other_total = 0;
+    for (std::uint64_t s : code_sizes) code_total += s;
+    for (std::uint64_t s : other_sizes) other_total += s;
+    const std::vector<std::uint64_t> counts =
+        block_counts({code_total, other_total}, settings.block, kLeastBlock, settings.whole, r.threads);
+    auto cuts_for = [&](Group g) {
+        return g == Group::Executable ? plan_cuts(code_sizes, counts[0]) : plan_cuts(other_sizes, counts[1]);
+    };
+    auto most_for = [&](Group g) {
+        const std::uint64_t total = g == Group::Executable ? code_total : other_total;
+        const std::uint64_t count = g == Group::Executable ? counts[0] : counts[1];
+        return count == 1 ? std::max<std::uint64_t>(settings.block, total) : settings.block;
+    };
     std::vector<FileRec> records;
     records.reserve(items.size());
     Group group = Group::Folder;
     for (const Planned& p : order) {
         if (prog.cancel.load() || !w.ok()) break;
-        if (p.group != group && p.group != Group::Folder) w.start_folder(p.group == Group::Executable);
+        if (p.group != group && p.group != Group::Folder) w.start_folder(p.group == Group::Executable, cuts_for(p.group), most_for(p.group));
         group = p.group;
         const zipw::Item& item = items[p.item];
         prog.name.set(item.name);
