@@ -2,6 +2,8 @@
 #include "packer/sevenz/order_write.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "packer/common/handles.h"
 #include "packer/io/input_file.h"
@@ -33,6 +35,56 @@ struct Key {
     std::string base;
     std::size_t index;  // into the list being sorted
 };
+
+constexpr std::size_t kNamesakesLooked = 256;
+
+// Whether two files of one name are likely copies or versions of each
+// other: their sizes differ by at most a quarter.
+bool alike(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t big = std::max(a, b), small = std::min(a, b);
+    return small >= big - big / 4;
+}
+
+// The sorted keys as positions in packing order: each file followed at once
+// by the files of the same name and group, in other folders, that are alike
+// in size and not placed yet. A folder and its copy (or an older version of
+// it) then go file by file side by side, well within the dictionary, where
+// sorting by folder would put them a whole tree apart.
+std::vector<std::size_t> with_twins(const std::vector<Key>& keys, const std::vector<Planned>& rest,
+                                    const std::vector<zipw::Item>& items) {
+    struct Name {
+        std::vector<std::size_t> keys;  // in key order
+        std::size_t first = 0;          // all before it are placed
+    };
+    std::unordered_map<std::string, Name> by_name;
+    std::vector<Name*> name_of(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        Name& n = by_name[std::to_string(static_cast<int>(rest[keys[k].index].group)) + '/' + keys[k].base];
+        n.keys.push_back(k);
+        name_of[k] = &n;
+    }
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    std::vector<bool> placed(keys.size(), false);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (placed[k]) continue;
+        placed[k] = true;
+        order.push_back(k);
+        const std::uint64_t size = items[rest[keys[k].index].item].size;
+        // Looks at a bounded number of namesakes, so that thousands of files
+        // of one name but of every size cost no quadratic time.
+        Name& n = *name_of[k];
+        while (n.first < n.keys.size() && placed[n.keys[n.first]]) ++n.first;
+        const std::size_t end = std::min(n.keys.size(), n.first + kNamesakesLooked);
+        for (std::size_t i = n.first; i < end; ++i) {
+            const std::size_t t = n.keys[i];
+            if (placed[t] || !alike(size, items[rest[keys[t].index].item].size)) continue;
+            placed[t] = true;
+            order.push_back(t);
+        }
+    }
+    return order;
+}
 
 }  // namespace
 
@@ -75,7 +127,7 @@ std::vector<Planned> plan(const std::vector<zipw::Item>& items, const std::atomi
 
     std::vector<Planned> out = std::move(folders);
     out.reserve(out.size() + rest.size());
-    for (const Key& k : keys) out.push_back(rest[k.index]);
+    for (std::size_t k : with_twins(keys, rest, items)) out.push_back(rest[keys[k].index]);
     return out;
 }
 

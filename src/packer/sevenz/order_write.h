@@ -24,8 +24,10 @@ struct Planned {
 
 // The items in packing order: folders as given, then executables, then the
 // rest; within the last two groups sorted by the folder they are in, then
-// by extension, then by name. Executables are found by their first bytes.
-// Stops early (with a shorter list) when `cancel` is set.
+// by extension, then by name, except that a file of the same name and about
+// the same size in another folder (a copy, another version) follows at once
+// the first of its kind. Executables are found by their first bytes. Stops
+// early (with a shorter list) when `cancel` is set.
 //
 // Extensions group only within a folder: on a mixed corpus, grouping them
 // across the whole tree came out larger than keeping each folder together
