@@ -77,15 +77,24 @@ corpus_of() {  # name: prints the folder, builds it first when needed
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs a command `runs` times; prints the median wall seconds, CPU seconds
-# and peak resident MB of the runs.
-measure() {  # command
-  local i
+# Runs two commands in turn, `runs` times each (A B A B …, so that a drift
+# of the machine's speed hits both alike); prints for each the median wall
+# seconds, CPU seconds and peak resident MB, on one line.
+measure() {  # command A, command B
+  local i c
+  : >"$work/a"; : >"$work/b"
   for ((i = 0; i < runs; i++)); do
-    sync
-    /usr/bin/time -f '%e %U %S %M' -o "$work/t" bash -c "$1" >/dev/null 2>&1 || { echo "failed: $1" >&2; return 1; }
-    awk '{printf "%s %.2f %.0f\n", $1, $2 + $3, $4 / 1024}' "$work/t"
-  done | sort -n | awk '{w[NR]=$1; c[NR]=$2; m[NR]=$3} END {i=int((NR+1)/2); print w[i], c[i], m[i]}'
+    for c in a b; do
+      sync
+      local cmd="$1"; [ "$c" = b ] && cmd="$2"
+      /usr/bin/time -f '%e %U %S %M' -o "$work/t" bash -c "$cmd" >/dev/null 2>&1 || { echo "failed: $cmd" >&2; return 1; }
+      awk '{printf "%s %.2f %.0f\n", $1, $2 + $3, $4 / 1024}' "$work/t" >>"$work/$c"
+    done
+  done
+  for c in a b; do
+    sort -n "$work/$c" | awk '{w[NR]=$1; c[NR]=$2; m[NR]=$3} END {i=int((NR+1)/2); printf "%s %s %s ", w[i], c[i], m[i]}'
+  done
+  echo
 }
 
 printf '%-17s %10s %10s %6s | %6s %6s %6s | %6s %6s | %5s %5s | %6s %6s %6s\n' corpus ours_KB 7z_KB size \
@@ -95,12 +104,12 @@ for name in ${*:-headers-backends backends backend python-twice locale mixed}; d
   parent=$(dirname "$c")
   base=$(basename "$c")
   rm -f "$work/ours.7z" "$work/peer.7z"
-  read -r ow oc om < <(measure "rm -f '$work/ours.7z'; '$bin' --pack '$work/ours.7z' '$c' --format 7z --strength 1")
-  read -r pw pc pm < <(measure "rm -f '$work/peer.7z'; cd '$parent' && 7z a -t7z -mx5 -mmt$n '$work/peer.7z' '$base'")
+  read -r ow oc om pw pc pm < <(measure "rm -f '$work/ours.7z'; '$bin' --pack '$work/ours.7z' '$c' --format 7z --strength 1" \
+                                       "rm -f '$work/peer.7z'; cd '$parent' && 7z a -t7z -mx5 -mmt$n '$work/peer.7z' '$base'")
   os=$(stat -c %s "$work/ours.7z")
   ps=$(stat -c %s "$work/peer.7z")
-  read -r xo _ _ < <(measure "rm -rf '$work/x'; '$bin' --unpack '$work/ours.7z' '$work/x'")
-  read -r xp _ _ < <(measure "rm -rf '$work/x'; 7z x -snld -y -mmt$n -o'$work/x' '$work/peer.7z'")
+  read -r xo _ _ xp _ _ < <(measure "rm -rf '$work/x'; '$bin' --unpack '$work/ours.7z' '$work/x'" \
+                                   "rm -rf '$work/x'; 7z x -snld -y -mmt$n -o'$work/x' '$work/peer.7z'")
   rm -rf "$work/x"
   awk -v name="$name" -v os="$os" -v ps="$ps" -v ow="$ow" -v pw="$pw" -v oc="$oc" -v pc="$pc" -v om="$om" \
       -v pm="$pm" -v xo="$xo" -v xp="$xp" 'BEGIN {
