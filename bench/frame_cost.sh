@@ -65,6 +65,9 @@ measure() {
   wait "$app" 2>/dev/null
   local renderer figure
   renderer=$(grep -o "Renderer: .*" "$LOG" | head -n1 | cut -d' ' -f2)
+  # The main window may draw with another renderer than the pet.
+  [ "$which" = main ] && grep -q "Renderer Hauptfenster: " "$LOG" &&
+    renderer=$(grep -o "Renderer Hauptfenster: .*" "$LOG" | head -n1 | cut -d' ' -f3)
   if [ "$which" = main ]; then
     figure=$(grep -o "Bildkosten Hauptfenster Busy: .*" "$LOG" | sed 's/.*Busy: //')
     printf '%-9s main window, Busy, 900x640:  %s\n' "$renderer" "${figure:-no frames}"

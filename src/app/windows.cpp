@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/layout.h"
+#include "app/render_choice.h"
 #include "app/state.h"
 #include "app/x11.h"
 #include "dialogs/dialogs.h"
@@ -112,12 +113,22 @@ View* view_of(SDL_WindowID id) {
 }
 
 bool make_renderer(View& v) {
-    v.renderer = SDL_CreateRenderer(v.window, nullptr);
+    const bool is_main = &v == &S->main;
+    const char* driver = is_main ? render_choice::main_driver() : nullptr;
+    v.renderer = SDL_CreateRenderer(v.window, driver);
+    // The driver picked for speed is only a preference.
+    if (!v.renderer && driver) v.renderer = SDL_CreateRenderer(v.window, nullptr);
     if (!v.renderer) {
         logger::error(std::string("Renderer: ") + SDL_GetError());
         return false;
     }
     SDL_SetRenderVSync(v.renderer, 1);
+    if (is_main) {
+        const char* name = SDL_GetRendererName(v.renderer);
+        logger::info(std::string("Renderer Hauptfenster: ") + (name ? name : "?"));
+    } else {
+        render_choice::note_first_renderer(v.renderer);
+    }
     v.ctx = gpu::create(v.renderer);
     return true;
 }
