@@ -5,6 +5,7 @@
 
 #include "app/ids.h"
 #include "app/layout.h"
+#include "app/present.h"
 #include "app/state.h"
 #include "app/widgets.h"
 #include "i18n/i18n.h"
@@ -18,6 +19,9 @@ namespace {
 void on_window_event(const SDL_WindowEvent& e) {
     View* v = view_of(e.windowID);
     if (!v) return;
+    if (e.type == SDL_EVENT_WINDOW_EXPOSED || e.type == SDL_EVENT_WINDOW_SHOWN ||
+        e.type == SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED || e.type == SDL_EVENT_WINDOW_RESTORED)
+        present::repaint(*v);
     switch (e.type) {
         case SDL_EVENT_WINDOW_MOVED:
         case SDL_EVENT_WINDOW_RESIZED:

@@ -8,9 +8,8 @@ using detail::C;
 
 void rect(float x, float y, float w, float h, RGBA c) {
     const RGBA k = detail::col(c);
-    SDL_SetRenderDrawColorFloat(C->renderer, k.r, k.g, k.b, k.a);
     const SDL_FRect r{detail::mx(x, w), y, w, h};
-    SDL_RenderFillRect(C->renderer, &r);
+    detail::put_fill(r, k);
 }
 
 void vgrad(float x, float y, float w, float h, RGBA top, RGBA bottom) {
@@ -26,7 +25,7 @@ void vgrad(float x, float y, float w, float h, RGBA top, RGBA bottom) {
         {{x, y + h}, cb, {0.f, 0.f}},
     };
     static const int kIdx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(C->renderer, nullptr, v, 4, kIdx, 6);
+    detail::put_geometry(v, 4, kIdx, 6);
 }
 
 }  // namespace gpu
