@@ -1,5 +1,7 @@
 // Untextured fills: rectangles and vertical gradients.
 
+#include <cmath>
+
 #include "draw/gpu_internal.h"
 
 namespace gpu {
@@ -8,8 +10,13 @@ using detail::C;
 
 void rect(float x, float y, float w, float h, RGBA c) {
     const RGBA k = detail::col(c);
-    const SDL_FRect r{detail::mx(x, w), y, w, h};
-    detail::put_fill(r, k);
+    // Edges on whole pixels, rounded: a pixel is filled when its centre lies
+    // inside, as a GL renderer fills it; the software renderer would cut
+    // fractions off and leave gaps between rectangles that meet.
+    const float x0 = std::round(detail::mx(x, w)), y0 = std::round(y);
+    const float x1 = std::round(detail::mx(x, w) + w), y1 = std::round(y + h);
+    if (!(x1 > x0) || !(y1 > y0)) return;
+    detail::put_fill({x0, y0, x1 - x0, y1 - y0}, k);
 }
 
 void vgrad(float x, float y, float w, float h, RGBA top, RGBA bottom) {
