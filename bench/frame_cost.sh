@@ -78,7 +78,7 @@ measure() {
   fi
 }
 
-echo "UI thread CPU time per frame (llvmpipe drawing on the UI thread); target: main window Busy p95 <= 8 ms"
+echo "UI thread CPU time per frame (llvmpipe drawing on the UI thread); target: main window Busy p95 <= 4 ms"
 for driver in software ""; do
   measure "$driver" main
   measure "$driver" pet

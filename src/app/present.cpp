@@ -30,6 +30,13 @@ void end(View& v) {
         SDL_RenderPresent(v.renderer);
         return;
     }
+    // A minimised or covered window shows nothing: the frame's state and
+    // sounds went on as usual, only its pixels are not made. The window is
+    // drawn whole once it can be seen again.
+    if (SDL_GetWindowFlags(v.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_OCCLUDED)) {
+        gpu::discard_frame();
+        return;
+    }
     const std::vector<SDL_Rect> rects = gpu::finish_frame(v.out_w, v.out_h);
     if (rects.empty()) return;
     SDL_FlushRenderer(v.renderer);

@@ -1,7 +1,8 @@
 // Showing a finished frame of the main window. With SDL's software renderer
 // the window's pixels stay from one frame to the next, so a frame is
 // recorded, only what changed is drawn, and only those rectangles are sent
-// to the window system; a frame in which nothing changed sends nothing.
+// to the window system; a frame in which nothing changed sends nothing, and
+// a minimised or covered window is not drawn at all.
 // Other renderers draw and present whole frames. UI thread only.
 #pragma once
 

@@ -19,8 +19,9 @@ bool software_gl(std::string_view gl_renderer);
 // is not a GL one.
 std::string gl_name(SDL_Renderer* renderer);
 // Window surfaces go to the X server as plain shared-memory images (no GL
-// texture in between). Set once, before the first window is drawn; a value
-// the user gave SDL stays.
+// texture in between). SDL decides this once, for the first window surface
+// of the process: called just before the main window's software renderer is
+// made. A value the user gave SDL stays.
 void prefer_plain_surfaces();
 // Told the first window's renderer (the pet's): remembers and logs whether
 // SDL's choice draws on the processor.

@@ -11,7 +11,6 @@
 #include "app/instance.h"
 #include "app/layout.h"
 #include "app/menus.h"
-#include "app/render_choice.h"
 #include "app/start.h"
 #include "app/state.h"
 #include "app/x11.h"
@@ -67,7 +66,6 @@ void prepare_environment() {
     // threads that it wakes for every frame; for windows this small the
     // wake-ups cost more than they save. A value the user set stays.
     setenv("LP_NUM_THREADS", "0", 0);
-    render_choice::prefer_plain_surfaces();
     // Whatever a library did to the locale, numbers keep their '.'.
     std::setlocale(LC_NUMERIC, "C");
 }

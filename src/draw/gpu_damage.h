@@ -44,6 +44,9 @@ void record_frame();
 // After repaint_all, a change of the output size or a first frame, the whole
 // output is drawn and returned as one rectangle.
 std::vector<SDL_Rect> finish_frame(int w, int h);
+// Ends the recorded frame without drawing it (nobody can see it); the next
+// finished frame draws everything.
+void discard_frame();
 // The target's pixels were lost: the next finished frame draws everything.
 void repaint_all(Ctx* ctx);
 

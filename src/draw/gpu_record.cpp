@@ -74,7 +74,6 @@ SDL_Rect rotated_bounds(const SDL_FRect& d, SDL_FPoint pivot, double angle) {
 
 bool meet(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect* out) { return SDL_GetRectIntersection(&a, &b, out); }
 
-
 // Keeps a call with its box and hash; a call that can touch no pixel is dropped.
 void keep(Recording& R, Recording::Call& c, SDL_Rect box, Hash& hash) {
     c.clipped = R.clipped;

@@ -99,6 +99,13 @@ std::vector<SDL_Rect> finish_frame(int w, int h) {
     return rects;
 }
 
+void discard_frame() {
+    Recording* R = detail::recording();
+    if (!R) return;
+    R->on = false;
+    R->repaint = true;
+}
+
 void repaint_all(Ctx* ctx) {
     if (ctx && ctx->rec) ctx->rec->repaint = true;
 }

@@ -239,7 +239,7 @@ TEST_F(Frames, APartialFrameEndsWithTheWholeFramesPixels) {
     }
 }
 
-TEST_F(Frames, ANewSizeARepaintOrAnotherPictureInPlaceDrawAgain) {
+TEST_F(Frames, ANewSizeARepaintAFrameUnseenOrAnotherPictureInPlaceDrawAgain) {
     auto draw = [] {
         backdrop();
         gpu::sprite("st", 16, 16, stripes, 60.f, 45.f, 20.f, 20.f, 0.f, 0.5f, 0.5f, 1.f);
@@ -254,6 +254,15 @@ TEST_F(Frames, ANewSizeARepaintOrAnotherPictureInPlaceDrawAgain) {
     frame(draw);
     // The window lost its pixels.
     gpu::repaint_all(part_.ctx);
+    r = frame(draw);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].w * r[0].h, kW * kH);
+    // A frame nobody saw: the next one is drawn whole.
+    gpu::use(part_.ctx);
+    gpu::begin_frame();
+    gpu::record_frame();
+    draw();
+    gpu::discard_frame();
     r = frame(draw);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].w * r[0].h, kW * kH);
