@@ -65,6 +65,9 @@ measure() {
   wait "$app" 2>/dev/null
   local renderer figure
   renderer=$(grep -o "Renderer: .*" "$LOG" | head -n1 | cut -d' ' -f2)
+  # The main window may draw with another renderer than the pet.
+  [ "$which" = main ] && grep -q "Renderer Hauptfenster: " "$LOG" &&
+    renderer=$(grep -o "Renderer Hauptfenster: .*" "$LOG" | head -n1 | cut -d' ' -f3)
   if [ "$which" = main ]; then
     figure=$(grep -o "Bildkosten Hauptfenster Busy: .*" "$LOG" | sed 's/.*Busy: //')
     printf '%-9s main window, Busy, 900x640:  %s\n' "$renderer" "${figure:-no frames}"
@@ -75,7 +78,7 @@ measure() {
   fi
 }
 
-echo "UI thread CPU time per frame (llvmpipe drawing on the UI thread); target: main window Busy p95 <= 8 ms"
+echo "UI thread CPU time per frame (llvmpipe drawing on the UI thread); target: main window Busy p95 <= 4 ms"
 for driver in software ""; do
   measure "$driver" main
   measure "$driver" pet

@@ -9,6 +9,7 @@
 #include "app/ids.h"
 #include "app/input.h"
 #include "app/layout.h"
+#include "app/present.h"
 #include "app/state.h"
 #include "app/widgets.h"
 #include "app/windows.h"
@@ -24,6 +25,9 @@ namespace {
 void on_window_event(const SDL_WindowEvent& e) {
     View* v = view_of(e.windowID);
     if (!v) return;
+    if (e.type == SDL_EVENT_WINDOW_EXPOSED || e.type == SDL_EVENT_WINDOW_SHOWN ||
+        e.type == SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED || e.type == SDL_EVENT_WINDOW_RESTORED)
+        present::repaint(*v);
     switch (e.type) {
         case SDL_EVENT_WINDOW_MOVED:
         case SDL_EVENT_WINDOW_RESIZED:

@@ -8,6 +8,7 @@
 #include "app/input.h"
 #include "app/layout.h"
 #include "app/menus.h"
+#include "app/present.h"
 #include "app/scene.h"
 #include "app/side.h"
 #include "app/state.h"
@@ -107,10 +108,8 @@ void main_frame(View& v, float dt) {
     gpu::set_mirror(i18n::rtl() ? ow : 0.f);
     // The landscape covers the whole window; night blue only when it
     // could not be drawn.
-    if (!draw_backdrop(v, S->mode != Mode::Stage && S->mode != Mode::Browse)) {
-        SDL_SetRenderDrawColor(v.renderer, 18, 20, 42, 255);
-        SDL_RenderClear(v.renderer);
-    }
+    if (!draw_backdrop(v, S->mode != Mode::Stage && S->mode != Mode::Browse))
+        gpu::rect(0.f, 0.f, ow, oh, {18.f / 255.f, 20.f / 255.f, 42.f / 255.f, 1.f});
     const float h = 0.5f * std::sin(0.6f * S->now) + 0.5f;
     gpu::dot(0.11f * ow, 0.15f * oh, (0.4f * h + 2.2f) * std::max(18.f, 0.055f * oh),
              {1.f, 0.8f, 0.f, 0.04f * h + 0.05f});
@@ -147,11 +146,14 @@ void frame(View& v, float dt, bool is_pet) {
     v.buttons.clear();
     // Nothing the main window writes may leave it.
     if (!is_pet) gpu::push_box(0.f, 0.f, static_cast<float>(v.out_w), static_cast<float>(v.out_h));
-    if (is_pet)
+    if (is_pet) {
         pet_frame(v, dt);
-    else
+        SDL_RenderPresent(v.renderer);
+    } else {
+        present::begin(v);
         main_frame(v, dt);
-    SDL_RenderPresent(v.renderer);
+        present::end(v);
+    }
     if (!is_pet) report_layout(v);
 }
 

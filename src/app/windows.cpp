@@ -6,6 +6,7 @@
 
 #include "app/input.h"
 #include "app/layout.h"
+#include "app/render_choice.h"
 #include "app/state.h"
 #include "app/windows.h"
 #include "app/x11.h"
@@ -79,7 +80,18 @@ bool create_main() {
     m.req_y = r.y;
     SDL_WindowFlags flags = SDL_WINDOW_HIGH_PIXEL_DENSITY | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (st.win_max) flags |= SDL_WINDOW_MAXIMIZED;
-    m.window = SDL_CreateWindow(kTitle, r.w, r.h, flags);
+    // Created in place: a window that no renderer re-creates (the software
+    // one keeps it) must carry its position from the start, or a window
+    // manager places it by its own rules when it is shown again.
+    const SDL_PropertiesID props = SDL_CreateProperties();
+    SDL_SetStringProperty(props, SDL_PROP_WINDOW_CREATE_TITLE_STRING, kTitle);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_X_NUMBER, r.x);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_Y_NUMBER, r.y);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_WIDTH_NUMBER, r.w);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_HEIGHT_NUMBER, r.h);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_FLAGS_NUMBER, static_cast<Sint64>(flags));
+    m.window = SDL_CreateWindowWithProperties(props);
+    SDL_DestroyProperties(props);
     if (!m.window) {
         logger::error(std::string("Fenster: ") + SDL_GetError());
         return false;
@@ -114,12 +126,23 @@ View* view_of(SDL_WindowID id) {
 }
 
 bool make_renderer(View& v) {
-    v.renderer = SDL_CreateRenderer(v.window, nullptr);
+    const bool is_main = &v == &S->main;
+    const char* driver = is_main ? render_choice::main_driver() : nullptr;
+    if (driver) render_choice::prefer_plain_surfaces();
+    v.renderer = SDL_CreateRenderer(v.window, driver);
+    // The driver picked for speed is only a preference.
+    if (!v.renderer && driver) v.renderer = SDL_CreateRenderer(v.window, nullptr);
     if (!v.renderer) {
         logger::error(std::string("Renderer: ") + SDL_GetError());
         return false;
     }
     SDL_SetRenderVSync(v.renderer, 1);
+    if (is_main) {
+        const char* name = SDL_GetRendererName(v.renderer);
+        logger::info(std::string("Renderer Hauptfenster: ") + (name ? name : "?"));
+    } else {
+        render_choice::note_first_renderer(v.renderer);
+    }
     v.ctx = gpu::create(v.renderer);
     return true;
 }

@@ -41,7 +41,11 @@ struct Entry {
     int32_t baseline = 0;        // text: pixels from the top to the baseline; shapes: 0
     uint64_t last_used = 0;      // frame of the last lookup or insertion
     Ink ink;                     // text: the inked box; shapes: empty
+    uint64_t id = 0;             // names this picture within its context (never reused)
 };
+
+// The drawing calls a context keeps while it records (gpu_damage.h).
+struct Recording;
 
 // A text drawn outside the box it belongs to (see push_box).
 struct Stray {
@@ -59,6 +63,9 @@ struct Ctx {
     std::vector<std::array<float, 4>> boxes;  // pushed boxes, innermost last
     std::vector<Stray> strays;                // of the current frame
     float mirror = 0.f;                       // > 0: x is drawn at mirror - x (see set_mirror)
+    uint64_t next_id = 1;                     // the next Entry::id
+    uint64_t dot_id = 0;                      // the dot texture's id
+    Recording* rec = nullptr;                 // owned; null until the context first records
 };
 
 // Paints one picture on a fresh, transparent ARGB32 image surface of w x h.

@@ -51,8 +51,7 @@ void band(const std::vector<SDL_FPoint>& pts, const std::vector<RGBA>& cols, flo
         idx.insert(idx.end(), {a, a + 1, b, b, a + 1, b + 1});
     }
     if (idx.empty()) return;
-    SDL_RenderGeometry(C->renderer, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
-                       static_cast<int>(idx.size()));
+    put_geometry(v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 }  // namespace detail

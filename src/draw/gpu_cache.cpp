@@ -52,7 +52,7 @@ const Entry* insert(Ctx& ctx, const std::string& key, SDL_Texture* tex, int w, i
     evict(ctx);
     Entry& e = ctx.cache[key];
     if (e.tex && e.tex != tex) SDL_DestroyTexture(e.tex);
-    e = Entry{tex, w, h, baseline, ctx.frame, Ink{}};
+    e = Entry{tex, w, h, baseline, ctx.frame, Ink{}, ctx.next_id++};
     return &e;
 }
 

@@ -24,10 +24,23 @@ uint8_t to_byte(float v) {
     return static_cast<uint8_t>(v * 255.f + 0.5f);
 }
 
-void set_mod(SDL_Texture* tex, RGBA c) {
+Tint tint(RGBA c) {
     const float a = clamp01(c.a);
-    SDL_SetTextureColorMod(tex, to_byte(c.r * a), to_byte(c.g * a), to_byte(c.b * a));
-    SDL_SetTextureAlphaMod(tex, to_byte(a));
+    Tint t;
+    t.mod[0] = to_byte(c.r * a);
+    t.mod[1] = to_byte(c.g * a);
+    t.mod[2] = to_byte(c.b * a);
+    t.mod[3] = to_byte(a);
+    return t;
+}
+
+void apply_tint(SDL_Texture* tex, const Tint& t) {
+    SDL_SetTextureColorMod(tex, t.mod[0], t.mod[1], t.mod[2]);
+    SDL_SetTextureAlphaMod(tex, t.mod[3]);
+    if (t.modes) {
+        SDL_SetTextureBlendMode(tex, t.blend);
+        SDL_SetTextureScaleMode(tex, t.scale);
+    }
 }
 
 }  // namespace gpu::detail

@@ -57,6 +57,7 @@ Ctx* create(SDL_Renderer* renderer) {
     if (renderer) {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         ctx->dot = make_dot(renderer);
+        ctx->dot_id = ctx->next_id++;
     }
     if (prev) C = prev;
     return ctx;
@@ -70,6 +71,7 @@ void destroy(Ctx* ctx) {
     ctx->cache.clear();
     if (ctx->dot) SDL_DestroyTexture(ctx->dot);
     ctx->dot = nullptr;
+    detail::drop_recording(*ctx);
     if (C == ctx) C = nullptr;
     delete ctx;
 }
@@ -99,10 +101,10 @@ void clip(float x, float y, float w, float h) {
     const SDL_Rect r{static_cast<int>(std::floor(left)), static_cast<int>(std::floor(y)),
                      static_cast<int>(std::ceil(left + w) - std::floor(left)),
                      static_cast<int>(std::ceil(y + h) - std::floor(y))};
-    SDL_SetRenderClipRect(C->renderer, &r);
+    detail::put_clip(&r);
 }
 
-void unclip() { SDL_SetRenderClipRect(C->renderer, nullptr); }
+void unclip() { detail::put_clip(nullptr); }
 
 float mirror_x(float x) { return detail::mx(x, 0.f); }
 

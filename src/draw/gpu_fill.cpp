@@ -1,5 +1,7 @@
 // Untextured fills: rectangles and vertical gradients.
 
+#include <cmath>
+
 #include "draw/gpu_internal.h"
 
 namespace gpu {
@@ -8,9 +10,13 @@ using detail::C;
 
 void rect(float x, float y, float w, float h, RGBA c) {
     const RGBA k = detail::col(c);
-    SDL_SetRenderDrawColorFloat(C->renderer, k.r, k.g, k.b, k.a);
-    const SDL_FRect r{detail::mx(x, w), y, w, h};
-    SDL_RenderFillRect(C->renderer, &r);
+    // Edges on whole pixels, rounded: a pixel is filled when its centre lies
+    // inside, as a GL renderer fills it; the software renderer would cut
+    // fractions off and leave gaps between rectangles that meet.
+    const float x0 = std::round(detail::mx(x, w)), y0 = std::round(y);
+    const float x1 = std::round(detail::mx(x, w) + w), y1 = std::round(y + h);
+    if (!(x1 > x0) || !(y1 > y0)) return;
+    detail::put_fill({x0, y0, x1 - x0, y1 - y0}, k);
 }
 
 void vgrad(float x, float y, float w, float h, RGBA top, RGBA bottom) {
@@ -26,7 +32,7 @@ void vgrad(float x, float y, float w, float h, RGBA top, RGBA bottom) {
         {{x, y + h}, cb, {0.f, 0.f}},
     };
     static const int kIdx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(C->renderer, nullptr, v, 4, kIdx, 6);
+    detail::put_geometry(v, 4, kIdx, 6);
 }
 
 }  // namespace gpu

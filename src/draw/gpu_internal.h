@@ -15,6 +15,30 @@ namespace gpu::detail {
 extern Ctx* C;
 extern SDL_BlendMode g_premul;
 
+// How a texture is copied: its colour and alpha modulation bytes, and, when
+// `modes` is set, a blend and scale mode of its own (otherwise it keeps the
+// premultiplied blend and linear scaling it was made with).
+struct Tint {
+    uint8_t mod[4] = {255, 255, 255, 255};
+    bool modes = false;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    SDL_ScaleMode scale = SDL_SCALEMODE_LINEAR;
+};
+// The tint of a premultiplied texture drawn in c at opacity clamp(c.a).
+Tint tint(RGBA c);
+
+// Where every drawing call reaches the renderer. While the context records
+// (gpu_damage.h) the call is kept for the end of the frame instead. id names
+// the texture's picture (Entry::id, or the dot's).
+void put_texture(SDL_Texture* tex, uint64_t id, const Tint& t, const SDL_FRect& dst, double angle,
+                 const SDL_FPoint* pivot, SDL_FlipMode flip, bool rotated);
+void put_fill(const SDL_FRect& r, RGBA clamped);
+void put_geometry(const SDL_Vertex* v, int nv, const int* idx, int ni);
+// The clip rectangle in screen pixels; null: none.
+void put_clip(const SDL_Rect* r);
+// Frees a context's recording.
+void drop_recording(Ctx& ctx);
+
 // Cache limits: more than kCacheMax entries shrink towards kCacheKeep.
 constexpr std::size_t kCacheMax = 400;
 constexpr std::size_t kCacheKeep = 300;
@@ -27,8 +51,8 @@ inline bool mirrored() { return C && C->mirror > 0.f; }
 RGBA col(RGBA c);
 // 0..1 to a byte: truncate(v * 255 + 0.5), saturating.
 uint8_t to_byte(float v);
-// Tints a premultiplied texture with c at opacity clamp(c.a).
-void set_mod(SDL_Texture* tex, RGBA c);
+// Applies a tint to the texture (its modes only when the tint has them).
+void apply_tint(SDL_Texture* tex, const Tint& t);
 
 // A static ARGB8888 texture with linear scaling and the premultiplied blend
 // mode, filled from premultiplied pixels. Null when SDL refuses.

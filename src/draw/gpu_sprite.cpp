@@ -8,9 +8,8 @@ using detail::C;
 
 void dot(float cx, float cy, float r, RGBA c) {
     if (!C->dot || !(r > 0.f) || !(c.a > 0.003f)) return;
-    detail::set_mod(C->dot, c);
     const SDL_FRect dst{detail::mx(cx - r, 2.f * r), cy - r, 2.f * r, 2.f * r};
-    SDL_RenderTexture(C->renderer, C->dot, nullptr, &dst);
+    detail::put_texture(C->dot, C->dot_id, detail::tint(c), dst, 0.0, nullptr, SDL_FLIP_NONE, false);
 }
 
 void shape(const std::string& key, int w, int h, const Painter& paint,
@@ -18,16 +17,16 @@ void shape(const std::string& key, int w, int h, const Painter& paint,
     if (w <= 0 || h <= 0) return;
     const Entry* e = shape_entry(key, w, h, paint);
     if (!e) return;
-    detail::set_mod(e->tex, {1.f, 1.f, 1.f, alpha});
+    const detail::Tint t = detail::tint({1.f, 1.f, 1.f, alpha});
     const SDL_FRect dst{detail::mx(x, static_cast<float>(w)), y, static_cast<float>(w), static_cast<float>(h)};
     if (detail::mirrored()) {
         const SDL_FPoint centre{w * 0.5f, h * 0.5f};
-        SDL_RenderTextureRotated(C->renderer, e->tex, nullptr, &dst, -angle, &centre, SDL_FLIP_HORIZONTAL);
+        detail::put_texture(e->tex, e->id, t, dst, -angle, &centre, SDL_FLIP_HORIZONTAL, true);
     } else if (angle == 0.f) {
-        SDL_RenderTexture(C->renderer, e->tex, nullptr, &dst);
+        detail::put_texture(e->tex, e->id, t, dst, 0.0, nullptr, SDL_FLIP_NONE, false);
     } else {
         const SDL_FPoint centre{w * 0.5f, h * 0.5f};
-        SDL_RenderTextureRotated(C->renderer, e->tex, nullptr, &dst, angle, &centre, SDL_FLIP_NONE);
+        detail::put_texture(e->tex, e->id, t, dst, angle, &centre, SDL_FLIP_NONE, true);
     }
 }
 
@@ -36,7 +35,7 @@ void sprite(const std::string& key, int w, int h, const Painter& paint,
     if (w <= 0 || h <= 0 || !(dw > 0.5f) || !(dh > 0.5f) || !(alpha > 0.003f)) return;
     const Entry* e = shape_entry(key, w, h, paint);
     if (!e) return;
-    detail::set_mod(e->tex, {1.f, 1.f, 1.f, alpha});
+    const detail::Tint t = detail::tint({1.f, 1.f, 1.f, alpha});
     const bool flip = detail::mirrored();
     if (flip) {
         // The reflection of the sprite: anchor and angle reflected too.
@@ -46,19 +45,25 @@ void sprite(const std::string& key, int w, int h, const Painter& paint,
     }
     const SDL_FRect dst{x - ax * dw, y - ay * dh, dw, dh};
     const SDL_FPoint pivot{ax * dw, ay * dh};
-    SDL_RenderTextureRotated(C->renderer, e->tex, nullptr, &dst, angle, &pivot,
-                             flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    // Unturned and unflipped it is a plain scaled copy, which a software
+    // renderer does without turning the picture through a rotation.
+    const bool plain = angle == 0.f && !flip;
+    detail::put_texture(e->tex, e->id, t, dst, angle, &pivot, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE, !plain);
 }
 
 bool cover(const Entry* e, float w, float h) {
     if (!e || !e->tex) return false;
     const bool exact = static_cast<float>(e->w) == w && static_cast<float>(e->h) == h;
-    SDL_SetTextureBlendMode(e->tex, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(e->tex, exact ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
+    detail::Tint t;
+    t.modes = true;
+    t.blend = SDL_BLENDMODE_NONE;
+    t.scale = exact ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR;
     const SDL_FRect dst{0.f, 0.f, w, h};
     if (detail::mirrored())
-        return SDL_RenderTextureRotated(C->renderer, e->tex, nullptr, &dst, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
-    return SDL_RenderTexture(C->renderer, e->tex, nullptr, &dst);
+        detail::put_texture(e->tex, e->id, t, dst, 0.0, nullptr, SDL_FLIP_HORIZONTAL, true);
+    else
+        detail::put_texture(e->tex, e->id, t, dst, 0.0, nullptr, SDL_FLIP_NONE, false);
+    return true;
 }
 
 }  // namespace gpu

@@ -124,8 +124,7 @@ void put(const std::string& s, const Entry* e, float x, float y, RGBA c) {
             dst.y + dst.h > b[1] + b[3] + slack)
             C->strays.push_back({s, dst.x, dst.y, dst.w, dst.h, b[0], b[1], b[2], b[3]});
     }
-    detail::set_mod(e->tex, c);
-    SDL_RenderTexture(C->renderer, e->tex, nullptr, &dst);
+    detail::put_texture(e->tex, e->id, detail::tint(c), dst, 0.0, nullptr, SDL_FLIP_NONE, false);
 }
 
 }  // namespace
