@@ -3,10 +3,8 @@
 // check of every mode on a headless canvas.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -395,45 +393,24 @@ TEST_F(Scene, BackdropWaitsForTheSizeToSettle) {
     EXPECT_TRUE(has("S1000x640|bg-zone|100"));
 }
 
-double cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-// The packing scene in full swing, then the end of the job with its
-// celebration: on the software renderer a frame stays cheap throughout.
-TEST_F(Scene, FramesStayCheap) {
-#ifndef NDEBUG
-    GTEST_SKIP() << "timing needs an optimised build";
-#endif
+// A long packing scene keeps its effects bounded and still ends in Done.
+// What its frames cost is measured by bench/frame_cost.sh, not here.
+TEST_F(Scene, LongBusySceneStaysBoundedAndEnds) {
     language("de");
     enter(Mode::BusyPack);
     app::S->work.pile_count = 14;
-    auto timed_frame = [&](float dt) {
-        const double a = cpu_ms();
-        frame(dt);
-        SDL_FlushRenderer(gpu::renderer());
-        return cpu_ms() - a;
-    };
-    for (int i = 0; i < 20; ++i) timed_frame(1.f / 60.f);  // paintings made
-    std::vector<double> busy;
     for (int i = 0; i < 300; ++i) {
         app::S->work.job->progress.files = i * 7;
         app::S->work.progress_shown = static_cast<float>(i) / 300.f;
-        busy.push_back(timed_frame(1.f / 60.f));
+        frame(1.f / 60.f);
     }
-    std::sort(busy.begin(), busy.end());
-    EXPECT_LE(busy[busy.size() * 95 / 100], 8.0);
     EXPECT_LE(app::S->fx.hits.size(), 600u);
 
     app::S->work.job->result.ok = true;
     app::S->work.queue.clear();
     app::S->work.job->done = true;
-    double worst = 0.0;
-    for (int i = 0; i < 60; ++i) worst = std::max(worst, timed_frame(1.f / 60.f));
+    for (int i = 0; i < 60; ++i) frame(1.f / 60.f);
     EXPECT_EQ(app::S->mode, app::Mode::Done);
-    EXPECT_LE(worst, 16.0);
 }
 
 }  // namespace
