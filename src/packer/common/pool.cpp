@@ -2,9 +2,9 @@
 
 namespace pcompress {
 
-OrderedPool::OrderedPool(int workers, std::size_t inflight) {
+OrderedPool::OrderedPool(int workers) {
     if (workers < 1) workers = 1;
-    max_inflight_ = inflight > 0 ? inflight : 3 * static_cast<std::size_t>(workers);
+    max_inflight_ = 3 * static_cast<std::size_t>(workers);
     threads_.reserve(static_cast<std::size_t>(workers));
     for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { worker_loop(); });
 }

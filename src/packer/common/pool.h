@@ -15,10 +15,8 @@ namespace pcompress {
 
 class OrderedPool {
 public:
-    // Starts `workers` threads (fewer than 1 counts as 1). At most
-    // `inflight` jobs are undelivered at a time (0: three per worker); a
-    // writer whose jobs hold large buffers keeps it small.
-    explicit OrderedPool(int workers, std::size_t inflight = 0);
+    // Starts `workers` threads (fewer than 1 counts as 1).
+    explicit OrderedPool(int workers);
     // Lets the workers run every queued job, then joins them; results that
     // were not delivered yet are dropped.
     ~OrderedPool();
@@ -27,8 +25,7 @@ public:
 
     // Queues one job: `work` runs on a worker, `deliver` later on a thread
     // that calls submit() or finish(), strictly in submission order. Blocks
-    // while max_inflight() jobs are undelivered, delivering finished ones
-    // meanwhile.
+    // while 3 x workers jobs are queued, delivering finished ones meanwhile.
     void submit(std::function<void()> work, std::function<void()> deliver);
     // Like submit(), but never waits: false (and nothing queued) while
     // max_inflight() jobs are still undelivered. For a caller whose jobs wait

@@ -21,9 +21,9 @@ constexpr std::uint64_t kMiB = 1 << 20;
 // bits (pb 0) and with longer matches searched a little less deeply (nice
 // 64, depth 20), which makes text 2 % smaller for 10 % more time.
 //
-// Blocks are at most 1.5 dictionaries, at least 3 MiB; a folder of up to 4
-// dictionaries may stay one block (cuts_write.h). Every block starts with a
-// fresh dictionary, so that an unpacker can decode the blocks side by side.
+// Blocks are 1.5 dictionaries, at least 3 MiB; the writer makes them
+// smaller towards the end. Every block starts with a fresh dictionary, so
+// that an unpacker can decode the blocks side by side.
 bool settings_for(int level, Settings* s) {
     if (lzma_lzma_preset(&s->code, static_cast<std::uint32_t>(std::clamp(level, 0, 9)))) return false;
     if (level == 5) {
@@ -39,7 +39,6 @@ bool settings_for(int level, Settings* s) {
     }
     const std::uint64_t dict = s->code.dict_size;
     s->block = static_cast<std::size_t>(std::max<std::uint64_t>(dict + dict / 2, 3 * kMiB));
-    s->whole = static_cast<std::size_t>(std::max<std::uint64_t>(4 * dict, s->block));
     return true;
 }
 

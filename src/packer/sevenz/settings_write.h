@@ -11,7 +11,6 @@ struct Settings {
     lzma_options_lzma code{};   // folders of machine code
     lzma_options_lzma other{};  // everything else
     std::size_t block = 0;      // largest block
-    std::size_t whole = 0;      // largest folder that may stay one block
 };
 
 // False when liblzma has no preset for the level (clamped to 0..9).

@@ -9,7 +9,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,7 +20,6 @@
 #include "packer/common/pool.h"
 #include "packer/sevenz/bcj.h"
 #include "packer/sevenz/block_write.h"
-#include "packer/sevenz/cuts_write.h"
 #include "packer/sevenz/header_write.h"
 #include "packer/sevenz/order_write.h"
 #include "packer/sevenz/settings_write.h"
@@ -32,10 +30,7 @@ namespace packer::sevenz {
 namespace {
 
 constexpr std::size_t kReadSize = 1 << 20;
-// A folder is cut for the workers only into blocks of at least this much:
-// below it, what a fresh dictionary loses outweighs the time won (a 6 MB
-// folder of translations came out 1.4 % larger in two blocks).
-constexpr std::uint64_t kLeastBlock = 4 << 20;
+constexpr std::uint64_t kMinBlock = 1 << 20;
 // Below this a header stays plain: compressing it would save a few dozen
 // bytes, and a plain one can be read straight from the file.
 constexpr std::size_t kCompressHeaderFrom = 4096;
@@ -49,11 +44,14 @@ struct BlockOut {
 
 class Writer {
 public:
-    Writer(Sink& sink, packer::Progress& progress, const Settings& settings, int threads)
+    Writer(Sink& sink, packer::Progress& progress, const Settings& settings, std::uint64_t expected, int threads)
         : sink_(sink),
           progress_(progress),
           settings_(settings),
-          pool_(threads, static_cast<std::size_t>(std::max(1, threads))) {
+          left_(expected),
+          pool_(threads) {
+        target_ = next_target();
+        block_.reserve(target_);
         read_buffer_.resize(kReadSize);
     }
 
@@ -70,14 +68,11 @@ public:
     void fail() { ok_ = false; }
 
     // Data from here on goes into a new folder, with or without the branch
-    // converter, cut into blocks at `cuts` (offsets into the folder's data).
-    // The folder is only created once data arrives.
-    void start_folder(bool bcj, std::vector<std::uint64_t> cuts, std::uint64_t most) {
+    // converter. The folder is only created once data arrives.
+    void start_folder(bool bcj) {
         if (open_) flush(true);
         open_ = false;
         bcj_wanted_ = bcj;
-        cuts_wanted_ = std::move(cuts);
-        most_wanted_ = most;
     }
 
     // Adds one item's data to the stream and fills size, crc and folder.
@@ -127,41 +122,40 @@ private:
             folders_.push_back(FolderRec{bcj_wanted_, 0, 0});
             open_ = true;
             converter_ = X86Converter();
-            cuts_ = std::move(cuts_wanted_);
-            cuts_wanted_.clear();
-            most_ = most_wanted_;
-            next_cut_ = 0;
-            folder_in_ = 0;
         }
         rec.folder = folders_.size() - 1;
         folders_.back().unpacked += length;
         rec.crc = static_cast<std::uint32_t>(crc32(rec.crc, data, static_cast<uInt>(length)));
         rec.size += length;
+        left_ -= std::min<std::uint64_t>(left_, length);
         while (length > 0) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, room()));
+            const std::size_t n = std::min(length, target_ - block_.size());
             block_.insert(block_.end(), data, data + n);
             data += n;
             length -= n;
-            folder_in_ += n;
-            if (room() == 0) flush(false);
+            if (block_.size() >= target_) flush(false);
         }
     }
 
-    // What the block being filled still takes: up to the next planned cut,
-    // and never beyond the largest block (when the files grew meanwhile).
-    std::uint64_t room() const {
-        const std::uint64_t cut = next_cut_ < cuts_.size() ? cuts_[next_cut_] : UINT64_MAX;
-        const std::uint64_t to_cut = cut > folder_in_ ? cut - folder_in_ : 0;
-        const std::uint64_t to_most = most_ > block_.size() ? most_ - block_.size() : 0;
-        return std::min(to_cut, to_most);
+    // The size of the next block. Towards the end the blocks get smaller,
+    // each about an equal share of what is left, so that the workers run
+    // out of work at about the same time instead of one of them finishing
+    // a whole block alone. A single worker has nobody to wait for.
+    std::size_t next_target() const {
+        const std::uint64_t workers = static_cast<std::uint64_t>(pool_.workers());
+        const std::uint64_t most = settings_.block;
+        if (workers < 2) return settings_.block;
+        const std::uint64_t floor =
+            std::min<std::uint64_t>(std::max<std::uint64_t>(kMinBlock, most / 8), most);
+        return static_cast<std::size_t>(std::clamp<std::uint64_t>(left_ / workers, floor, most));
     }
 
     // Submits the block in progress; `last` when it ends its folder.
     void flush(bool last) {
-        while (next_cut_ < cuts_.size() && cuts_[next_cut_] <= folder_in_) ++next_cut_;
         if (block_.empty()) return;
+        target_ = next_target();
         Bytes next;
-        next.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(room(), most_)));
+        next.reserve(target_);
         if (folders_.back().bcj) {
             // The converter runs here, in stream order, so that it converts
             // exactly as the reader's converter will undo it. An opcode at
@@ -217,12 +211,8 @@ private:
     Sink& sink_;
     packer::Progress& progress_;
     const Settings settings_;
-    std::vector<std::uint64_t> cuts_wanted_;  // for the next folder
-    std::vector<std::uint64_t> cuts_;         // of the open folder
-    std::size_t next_cut_ = 0;                // the first cut not reached yet
-    std::uint64_t folder_in_ = 0;             // data of the open folder taken so far
-    std::uint64_t most_wanted_ = 0;           // largest block, for the next folder
-    std::uint64_t most_ = 0;                  // largest block of the open folder
+    std::uint64_t left_;         // bytes expected that are not in a block yet
+    std::size_t target_ = 0;     // size of the block being filled
     Bytes block_;
     Bytes read_buffer_;
     std::shared_ptr<BlockOut> pending_;
@@ -296,58 +286,25 @@ bool choose_settings(int level, int threads, Settings* settings, packer::Result&
         r.detail = "LZMA2-Einstellungen abgelehnt";
         return false;
     }
-    // Per worker: its encoder and the block it holds (input and output),
-    // and the next block being filled; one of them may be a folder kept
-    // whole. No block waits for a worker: it is read while they work.
-    const int budget = sysinfo::threads_for(encoder_memory + 2ull * settings->block + settings->whole);
+    // Per worker: its encoder, and the blocks it holds (its input and its
+    // output, and the next block being filled).
+    const int budget = sysinfo::threads_for(encoder_memory + 3ull * settings->block);
     r.threads = std::max(1, std::min(threads, budget));
     return true;
-}
-
-// How one folder is cut into blocks.
-struct FolderPlan {
-    std::vector<std::uint64_t> cuts;  // offsets into the folder's data
-    std::uint64_t most = 0;           // the largest block
-};
-
-// The plans of the two folders (machine code, the rest) for the items in
-// packing order, around their files.
-std::array<FolderPlan, 2> plan_folders(const std::vector<Planned>& order, const std::vector<zipw::Item>& items,
-                                       const Settings& settings, int threads) {
-    std::array<std::vector<std::uint64_t>, 2> sizes;
-    std::vector<std::uint64_t> totals(2, 0);
-    for (const Planned& p : order) {
-        if (p.group == Group::Folder) continue;
-        const std::size_t f = p.group == Group::Executable ? 0 : 1;
-        sizes[f].push_back(items[p.item].size);
-        totals[f] += items[p.item].size;
-    }
-    const std::vector<std::uint64_t> counts =
-        block_counts(totals, settings.block, kLeastBlock, settings.whole, threads);
-    std::array<FolderPlan, 2> plans;
-    for (std::size_t f = 0; f < 2; ++f) {
-        plans[f].cuts = plan_cuts(sizes[f], counts[f]);
-        plans[f].most = counts[f] == 1 ? std::max<std::uint64_t>(settings.block, totals[f]) : settings.block;
-    }
-    return plans;
 }
 
 // Feeds the items to the writer in the planned order (a new folder where
 // the kind of data changes), with their records for the header; stops at a
 // cancel or a failure.
-std::vector<FileRec> write_items(const std::vector<zipw::Item>& items, const Settings& settings, Writer& w,
-                                 packer::Progress& prog, packer::Result& r) {
+std::vector<FileRec> write_items(const std::vector<zipw::Item>& items, Writer& w, packer::Progress& prog,
+                                 packer::Result& r) {
     const std::vector<Planned> order = plan(items, prog.cancel);
-    const std::array<FolderPlan, 2> plans = plan_folders(order, items, settings, r.threads);
     std::vector<FileRec> records;
     records.reserve(items.size());
     Group group = Group::Folder;
     for (const Planned& p : order) {
         if (prog.cancel.load() || !w.ok()) break;
-        if (p.group != group && p.group != Group::Folder) {
-            const FolderPlan& f = plans[p.group == Group::Executable ? 0 : 1];
-            w.start_folder(p.group == Group::Executable, f.cuts, f.most);
-        }
+        if (p.group != group && p.group != Group::Folder) w.start_folder(p.group == Group::Executable);
         group = p.group;
         const zipw::Item& item = items[p.item];
         prog.name.set(item.name);
@@ -383,10 +340,12 @@ packer::Result write(const std::vector<zipw::Item>& items, Sink& sink, int level
     if (!choose_settings(level, threads, &settings, r)) return r;
 
     const auto start = placeholder();
-    Writer w(sink, prog, settings, r.threads);
+    std::uint64_t expected = 0;
+    for (const auto& item : items) expected += item.size;
+    Writer w(sink, prog, settings, expected, r.threads);
     if (!sink.write(start.data(), start.size())) w.fail();
 
-    const std::vector<FileRec> records = write_items(items, settings, w, prog, r);
+    const std::vector<FileRec> records = write_items(items, w, prog, r);
     if (!prog.cancel.load() && w.ok()) w.finish();
     if (prog.cancel.load()) {
         r.cancelled = true;
