@@ -28,7 +28,9 @@ PIDS+=($!)
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
 
 mkdir -p "$WORK/data/big"
-head -c 200000000 /dev/urandom >"$WORK/data/big/noise.bin"
+# Text of random letters: xz works hard on it (raw noise it stores quickly),
+# so the job outlasts the measurement.
+head -c 120000000 /dev/urandom | base64 >"$WORK/data/big/noise.txt"
 
 main_id() { xdotool search --onlyvisible --name '^Hoppelkiste$' | while read -r w; do
   [ "$(xwininfo -id "$w" | awk '/Depth:/ {print $NF}')" != 32 ] && echo "$w"; done | head -n1; }
@@ -43,7 +45,7 @@ measure() {
   local driver="$1" which="$2" app m
   rm -rf "$WORK/home" "$WORK/run" "$WORK"/data/big.*
   scratch_home
-  "$TOOL" win_w=900 win_h=640 format=5 strength=2 >/dev/null || fail "settings"
+  "$TOOL" win_w=900 win_h=640 format=3 strength=2 >/dev/null || fail "settings"
   local envs=(HOKI_FRAME_STATS=1 LP_NUM_THREADS=0)
   [ -n "$driver" ] && envs+=(SDL_RENDER_DRIVER="$driver")
   env "${envs[@]}" "$BIN" --pack-dialog "$WORK/data/big" >"$WORK/app.out" 2>&1 &

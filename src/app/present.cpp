@@ -37,7 +37,11 @@ void end(View& v) {
         gpu::discard_frame();
         return;
     }
-    const std::vector<SDL_Rect> rects = gpu::finish_frame(v.out_w, v.out_h);
+    // The renderer draws into the window's surface; pictures the drawing
+    // layer can copy by hand go straight into it.
+    SDL_Surface* surface = SDL_GetWindowSurface(v.window);
+    if (surface && (surface->w != v.out_w || surface->h != v.out_h)) surface = nullptr;
+    const std::vector<SDL_Rect> rects = gpu::finish_frame(v.out_w, v.out_h, surface);
     if (rects.empty()) return;
     SDL_FlushRenderer(v.renderer);
     if (!SDL_UpdateWindowSurfaceRects(v.window, rects.data(), static_cast<int>(rects.size()))) {

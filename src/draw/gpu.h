@@ -42,6 +42,10 @@ struct Entry {
     uint64_t last_used = 0;      // frame of the last lookup or insertion
     Ink ink;                     // text: the inked box; shapes: empty
     uint64_t id = 0;             // names this picture within its context (never reused)
+    // On SDL's software renderer: a copy of a painting's premultiplied
+    // pixels (w x h, rows packed), which turned and scaled copies are drawn
+    // from by hand; empty otherwise and for texts and large pictures.
+    std::vector<uint32_t> pixels;
 };
 
 // The drawing calls a context keeps while it records (gpu_damage.h).
@@ -66,6 +70,7 @@ struct Ctx {
     uint64_t next_id = 1;                     // the next Entry::id
     uint64_t dot_id = 0;                      // the dot texture's id
     Recording* rec = nullptr;                 // owned; null until the context first records
+    bool software = false;                    // the renderer is SDL's software renderer
 };
 
 // Paints one picture on a fresh, transparent ARGB32 image surface of w x h.

@@ -1,6 +1,7 @@
 // The per-context texture cache: creation, insertion, eviction, paintings.
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,14 @@
 namespace gpu {
 
 using detail::C;
+
+namespace {
+
+// Paintings up to this many pixels (a backdrop of 1920 x 1080) keep a copy
+// of them on a software renderer.
+constexpr long kMostKeptPixels = 1920 * 1080;
+
+}  // namespace
 
 namespace detail {
 
@@ -48,11 +57,12 @@ void evict(Ctx& ctx) {
     }
 }
 
-const Entry* insert(Ctx& ctx, const std::string& key, SDL_Texture* tex, int w, int h, int baseline) {
+const Entry* insert(Ctx& ctx, const std::string& key, SDL_Texture* tex, int w, int h, int baseline,
+                    std::vector<uint32_t> pixels) {
     evict(ctx);
     Entry& e = ctx.cache[key];
     if (e.tex && e.tex != tex) SDL_DestroyTexture(e.tex);
-    e = Entry{tex, w, h, baseline, ctx.frame, Ink{}, ctx.next_id++};
+    e = Entry{tex, w, h, baseline, ctx.frame, Ink{}, ctx.next_id++, std::move(pixels)};
     return &e;
 }
 
@@ -88,9 +98,19 @@ const Entry* shape_entry(const std::string& key, int w, int h, const Painter& pa
     cairo_surface_flush(surf);
     SDL_Texture* tex = detail::make_texture(C->renderer, cairo_image_surface_get_data(surf), w, h,
                                             cairo_image_surface_get_stride(surf));
+    std::vector<uint32_t> pixels;
+    if (tex && C->software && static_cast<long>(w) * h <= kMostKeptPixels) {
+        // Cairo's ARGB32 is SDL's ARGB8888: premultiplied 0xAARRGGBB words.
+        pixels.resize(static_cast<std::size_t>(w) * h);
+        const unsigned char* data = cairo_image_surface_get_data(surf);
+        const int stride = cairo_image_surface_get_stride(surf);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(pixels.data() + static_cast<std::size_t>(y) * w, data + static_cast<std::ptrdiff_t>(y) * stride,
+                        static_cast<std::size_t>(w) * 4);
+    }
     cairo_surface_destroy(surf);
     if (!tex) return nullptr;
-    return detail::insert(*C, k, tex, w, h, 0);
+    return detail::insert(*C, k, tex, w, h, 0, std::move(pixels));
 }
 
 }  // namespace gpu

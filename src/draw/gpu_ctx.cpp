@@ -1,6 +1,8 @@
 // Drawing contexts: one per renderer, the current one, frames.
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <cairo.h>
 
@@ -11,6 +13,19 @@ namespace gpu {
 namespace detail {
 Ctx* C = nullptr;
 SDL_BlendMode g_premul = SDL_BLENDMODE_BLEND_PREMULTIPLIED;
+
+// The soft dot: white, opaque in the middle, fading to nothing at the rim.
+void paint_dot(cairo_t* cr, int w, int h) {
+    const double cx = w / 2.0, cy = h / 2.0;
+    cairo_pattern_t* pat = cairo_pattern_create_radial(cx, cy, 0.0, cx, cy, std::min(cx, cy));
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+    cairo_pattern_add_color_stop_rgba(pat, 0.0, 1, 1, 1, 1.0);
+    cairo_pattern_add_color_stop_rgba(pat, 0.35, 1, 1, 1, 0.55);
+    cairo_pattern_add_color_stop_rgba(pat, 1.0, 1, 1, 1, 0.0);
+    cairo_set_source(cr, pat);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pat);
+}
 }  // namespace detail
 
 using detail::C;
@@ -19,7 +34,6 @@ namespace {
 
 constexpr int kDotSize = 128;
 
-// The soft dot: white, opaque in the middle, fading to nothing at the rim.
 SDL_Texture* make_dot(SDL_Renderer* r) {
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDotSize, kDotSize);
     if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
@@ -27,15 +41,7 @@ SDL_Texture* make_dot(SDL_Renderer* r) {
         return nullptr;
     }
     cairo_t* cr = cairo_create(surf);
-    const double c = kDotSize / 2.0;
-    cairo_pattern_t* pat = cairo_pattern_create_radial(c, c, 0.0, c, c, c);
-    cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
-    cairo_pattern_add_color_stop_rgba(pat, 0.0, 1, 1, 1, 1.0);
-    cairo_pattern_add_color_stop_rgba(pat, 0.35, 1, 1, 1, 0.55);
-    cairo_pattern_add_color_stop_rgba(pat, 1.0, 1, 1, 1, 0.0);
-    cairo_set_source(cr, pat);
-    cairo_paint(cr);
-    cairo_pattern_destroy(pat);
+    detail::paint_dot(cr, kDotSize, kDotSize);
     cairo_destroy(cr);
     cairo_surface_flush(surf);
     SDL_Texture* tex = detail::make_texture(r, cairo_image_surface_get_data(surf), kDotSize, kDotSize,
@@ -56,6 +62,8 @@ Ctx* create(SDL_Renderer* renderer) {
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
     if (renderer) {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        const char* name = SDL_GetRendererName(renderer);
+        ctx->software = name && std::string(name) == SDL_SOFTWARE_RENDERER;
         ctx->dot = make_dot(renderer);
         ctx->dot_id = ctx->next_id++;
     }

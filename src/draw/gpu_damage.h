@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <SDL3/SDL_rect.h>
+#include <SDL3/SDL_surface.h>
 
 #include "draw/gpu.h"
 
@@ -42,8 +43,10 @@ void record_frame();
 // Draws what the recorded frame changed against the last finished one, on an
 // output of w x h, and returns the rectangles drawn (empty: nothing changed).
 // After repaint_all, a change of the output size or a first frame, the whole
-// output is drawn and returned as one rectangle.
-std::vector<SDL_Rect> finish_frame(int w, int h);
+// output is drawn and returned as one rectangle. `surface`, when given, is
+// the 32-bit surface the software renderer draws into, unscaled: paintings
+// that keep their pixels are then drawn into it by hand (soft_copy.h).
+std::vector<SDL_Rect> finish_frame(int w, int h, SDL_Surface* surface = nullptr);
 // Ends the recorded frame without drawing it (nobody can see it); the next
 // finished frame draws everything.
 void discard_frame();

@@ -30,14 +30,19 @@ Tint tint(RGBA c);
 // Where every drawing call reaches the renderer. While the context records
 // (gpu_damage.h) the call is kept for the end of the frame instead. id names
 // the texture's picture (Entry::id, or the dot's).
+// e, when given, is the cache entry behind tex (its pixels may be drawn from).
 void put_texture(SDL_Texture* tex, uint64_t id, const Tint& t, const SDL_FRect& dst, double angle,
-                 const SDL_FPoint* pivot, SDL_FlipMode flip, bool rotated);
+                 const SDL_FPoint* pivot, SDL_FlipMode flip, bool rotated, const Entry* e = nullptr);
 void put_fill(const SDL_FRect& r, RGBA clamped);
 void put_geometry(const SDL_Vertex* v, int nv, const int* idx, int ni);
 // The clip rectangle in screen pixels; null: none.
 void put_clip(const SDL_Rect* r);
 // Frees a context's recording.
 void drop_recording(Ctx& ctx);
+
+// The soft round dot on a w x h picture: white, opaque in the middle, fading
+// to nothing at the rim.
+void paint_dot(cairo_t* cr, int w, int h);
 
 // Cache limits: more than kCacheMax entries shrink towards kCacheKeep.
 constexpr std::size_t kCacheMax = 400;
@@ -61,8 +66,10 @@ SDL_Texture* make_texture(SDL_Renderer* r, const void* pixels, int w, int h, int
 // Drops least recently used entries when the cache is over its limit; entries
 // used in the current frame always stay. Runs before every insertion.
 void evict(Ctx& ctx);
-// Evicts, then stores a new entry stamped with the current frame.
-const Entry* insert(Ctx& ctx, const std::string& key, SDL_Texture* tex, int w, int h, int baseline);
+// Evicts, then stores a new entry stamped with the current frame (with a
+// copy of its pixels for a software renderer, or none).
+const Entry* insert(Ctx& ctx, const std::string& key, SDL_Texture* tex, int w, int h, int baseline,
+                    std::vector<uint32_t> pixels = {});
 
 // Text size after the text scale, rounded to half pixels.
 float effective_px(float px);

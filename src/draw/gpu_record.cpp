@@ -94,7 +94,7 @@ void keep(Recording& R, Recording::Call& c, SDL_Rect box, Hash& hash) {
 namespace detail {
 
 void put_texture(SDL_Texture* tex, uint64_t id, const Tint& t, const SDL_FRect& dst, double angle,
-                 const SDL_FPoint* pivot, SDL_FlipMode flip, bool rotated) {
+                 const SDL_FPoint* pivot, SDL_FlipMode flip, bool rotated, const Entry* e) {
     Recording* R = recording();
     if (!R) {
         apply_tint(tex, t);
@@ -114,6 +114,7 @@ void put_texture(SDL_Texture* tex, uint64_t id, const Tint& t, const SDL_FRect& 
     c.rotated = rotated;
     c.flip = flip;
     c.tint = t;
+    c.entry = e;
     Hash hash;
     hash.add(id);
     hash.add(dst);

@@ -16,6 +16,7 @@ struct Recording {
     struct Call {
         enum class Kind : uint8_t { Texture, Fill, Geometry } kind = Kind::Fill;
         SDL_Texture* tex = nullptr;
+        const Entry* entry = nullptr;  // the cache entry behind tex, if any
         SDL_FRect dst{};
         double angle = 0.0;
         SDL_FPoint pivot{};

@@ -144,16 +144,23 @@ protected:
     }
 
     // Draws one frame on both canvases; returns the partial one's rectangles.
+    // By hand, both draw the pictures that keep their pixels into their
+    // surfaces themselves, the whole canvas as a frame drawn whole.
     std::vector<SDL_Rect> frame(const std::function<void()>& draw, int w = kW, int h = kH) {
         gpu::use(whole_.ctx);
         gpu::begin_frame();
+        if (by_hand_) {
+            gpu::record_frame();
+            gpu::repaint_all(whole_.ctx);
+        }
         draw();
+        if (by_hand_) gpu::finish_frame(w, h, whole_.surf);
         SDL_FlushRenderer(whole_.ren);
         gpu::use(part_.ctx);
         gpu::begin_frame();
         gpu::record_frame();
         draw();
-        std::vector<SDL_Rect> rects = gpu::finish_frame(w, h);
+        std::vector<SDL_Rect> rects = gpu::finish_frame(w, h, by_hand_ ? part_.surf : nullptr);
         SDL_FlushRenderer(part_.ren);
         return rects;
     }
@@ -170,6 +177,7 @@ protected:
     }
 
     Canvas part_, whole_;
+    bool by_hand_ = false;
 };
 
 void stripes(cairo_t* cr, int w, int h) {
@@ -193,6 +201,14 @@ TEST_F(Frames, APartialFrameEndsWithTheWholeFramesPixels) {
              backdrop();
              gpu::sprite("st", 16, 16, stripes, 30.f + 25.f * f, 40.f, 20.f, 14.f, 20.f + 35.f * f, 0.5f, 0.9f, 1.f);
              gpu::sprite("st", 16, 16, stripes, 90.f, 20.f, 12.f, 12.f, 0.f, 0.5f, 0.5f, 0.7f);
+         }},
+        {"still translucent pictures half over a change",
+         [](int f) {
+             backdrop();
+             gpu::rect(58.f, 36.f, 14.f, 12.f, f ? gpu::RGBA{1.f, 1.f, 0.f, 1.f} : gpu::RGBA{0.f, 1.f, 0.f, 1.f});
+             gpu::sprite("st", 16, 16, stripes, 60.f, 45.f, 30.f, 21.f, 0.f, 0.5f, 0.5f, 0.8f);
+             gpu::sprite("st", 16, 16, stripes, 66.f, 40.f, 24.f, 18.f, 25.f, 0.3f, 0.6f, 0.6f);
+             gpu::dot(70.f, 46.f, 9.f, {0.5f, 0.8f, 1.f, 0.5f});
          }},
         {"dot fades and a stroke bends",
          [](int f) {
@@ -223,8 +239,11 @@ TEST_F(Frames, APartialFrameEndsWithTheWholeFramesPixels) {
              gpu::unclip();
          }},
     };
+    for (bool hand : {false, true})
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        SCOPED_TRACE(hand ? "by hand" : "by SDL");
+        by_hand_ = hand;
         gpu::repaint_all(part_.ctx);
         const std::vector<SDL_Rect> first = frame([&] { k.draw(0); });
         ASSERT_EQ(first.size(), 1u);  // after a repaint the frame is drawn whole
