@@ -1,7 +1,6 @@
 // Partial frames of the main window on SDL's software renderer.
 #include "app/present.h"
 
-#include <string_view>
 #include <vector>
 
 #include "app/state.h"
@@ -13,11 +12,7 @@ namespace {
 
 // The software renderer draws straight into the window's surface, which
 // keeps its pixels between frames.
-bool partial(const View& v) {
-    if (!v.window || !v.renderer || !v.ctx) return false;
-    const char* name = SDL_GetRendererName(v.renderer);
-    return name && std::string_view(name) == SDL_SOFTWARE_RENDERER;
-}
+bool partial(const View& v) { return v.window && v.renderer && v.ctx && v.ctx->software; }
 
 }  // namespace
 

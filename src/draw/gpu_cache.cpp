@@ -36,6 +36,30 @@ SDL_Texture* make_texture(SDL_Renderer* r, const void* pixels, int w, int h, int
     return tex;
 }
 
+SDL_Texture* painted_texture(SDL_Renderer* r, int w, int h, const Painter& paint, std::vector<uint32_t>* pixels) {
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surf);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surf);
+    if (paint) paint(cr, w, h);
+    cairo_destroy(cr);
+    cairo_surface_flush(surf);
+    const unsigned char* data = cairo_image_surface_get_data(surf);
+    const int stride = cairo_image_surface_get_stride(surf);
+    SDL_Texture* tex = make_texture(r, data, w, h, stride);
+    if (tex && pixels) {
+        // Cairo's ARGB32 is SDL's ARGB8888: premultiplied 0xAARRGGBB words.
+        pixels->resize(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(pixels->data() + static_cast<std::size_t>(y) * w, data + static_cast<std::ptrdiff_t>(y) * stride,
+                        static_cast<std::size_t>(w) * 4);
+    }
+    cairo_surface_destroy(surf);
+    return tex;
+}
+
 void evict(Ctx& ctx) {
     if (ctx.cache.size() <= kCacheMax) return;
     std::vector<std::pair<uint64_t, const std::string*>> order;
@@ -86,29 +110,9 @@ const Entry* shape_entry(const std::string& key, int w, int h, const Painter& pa
         return &it->second;
     }
     if (w <= 0 || h <= 0) return nullptr;
-
-    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surf);
-        return nullptr;
-    }
-    cairo_t* cr = cairo_create(surf);
-    if (paint) paint(cr, w, h);
-    cairo_destroy(cr);
-    cairo_surface_flush(surf);
-    SDL_Texture* tex = detail::make_texture(C->renderer, cairo_image_surface_get_data(surf), w, h,
-                                            cairo_image_surface_get_stride(surf));
     std::vector<uint32_t> pixels;
-    if (tex && C->software && static_cast<long>(w) * h <= kMostKeptPixels) {
-        // Cairo's ARGB32 is SDL's ARGB8888: premultiplied 0xAARRGGBB words.
-        pixels.resize(static_cast<std::size_t>(w) * h);
-        const unsigned char* data = cairo_image_surface_get_data(surf);
-        const int stride = cairo_image_surface_get_stride(surf);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(pixels.data() + static_cast<std::size_t>(y) * w, data + static_cast<std::ptrdiff_t>(y) * stride,
-                        static_cast<std::size_t>(w) * 4);
-    }
-    cairo_surface_destroy(surf);
+    const bool keep = C->software && static_cast<long>(w) * h <= kMostKeptPixels;
+    SDL_Texture* tex = detail::painted_texture(C->renderer, w, h, paint, keep ? &pixels : nullptr);
     if (!tex) return nullptr;
     return detail::insert(*C, k, tex, w, h, 0, std::move(pixels));
 }

@@ -34,22 +34,6 @@ namespace {
 
 constexpr int kDotSize = 128;
 
-SDL_Texture* make_dot(SDL_Renderer* r) {
-    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDotSize, kDotSize);
-    if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surf);
-        return nullptr;
-    }
-    cairo_t* cr = cairo_create(surf);
-    detail::paint_dot(cr, kDotSize, kDotSize);
-    cairo_destroy(cr);
-    cairo_surface_flush(surf);
-    SDL_Texture* tex = detail::make_texture(r, cairo_image_surface_get_data(surf), kDotSize, kDotSize,
-                                            cairo_image_surface_get_stride(surf));
-    cairo_surface_destroy(surf);
-    return tex;
-}
-
 }  // namespace
 
 Ctx* create(SDL_Renderer* renderer) {
@@ -64,7 +48,7 @@ Ctx* create(SDL_Renderer* renderer) {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         const char* name = SDL_GetRendererName(renderer);
         ctx->software = name && std::string(name) == SDL_SOFTWARE_RENDERER;
-        ctx->dot = make_dot(renderer);
+        ctx->dot = detail::painted_texture(renderer, kDotSize, kDotSize, detail::paint_dot, nullptr);
         ctx->dot_id = ctx->next_id++;
     }
     if (prev) C = prev;

@@ -63,6 +63,11 @@ void apply_tint(SDL_Texture* tex, const Tint& t);
 // mode, filled from premultiplied pixels. Null when SDL refuses.
 SDL_Texture* make_texture(SDL_Renderer* r, const void* pixels, int w, int h, int pitch);
 
+// A texture of a painting on a fresh transparent w x h picture (as
+// make_texture); with `pixels`, a copy of its pixels, rows packed, goes there
+// too. Null when Cairo or SDL refuses.
+SDL_Texture* painted_texture(SDL_Renderer* r, int w, int h, const Painter& paint, std::vector<uint32_t>* pixels);
+
 // Drops least recently used entries when the cache is over its limit; entries
 // used in the current frame always stay. Runs before every insertion.
 void evict(Ctx& ctx);

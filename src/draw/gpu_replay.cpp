@@ -1,8 +1,6 @@
 // Drawing a recorded frame again, only inside the rectangles where it
 // differs from the frame before, and the recording's life.
 
-#include <cmath>
-
 #include "draw/gpu_recording.h"
 #include "draw/soft_copy.h"
 
@@ -18,46 +16,19 @@ constexpr int kMostRects = 32;
 bool meet(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect* out) { return SDL_GetRectIntersection(&a, &b, out); }
 
 // The surface a software renderer draws into, when this file may write its
-// pixels too: none unless it is a plain 32-bit surface.
-struct Target {
-    SDL_Surface* surface = nullptr;
-    bool queued = false;  // calls sent to the renderer since it last drew
-};
-
-Target target_of(SDL_Surface* s) {
-    Target t;
-    if (!s || (s->format != SDL_PIXELFORMAT_ARGB8888 && s->format != SDL_PIXELFORMAT_XRGB8888) || s->pitch % 4 != 0)
-        return t;
-    t.surface = s;
-    return t;
+// pixels too: a plain 32-bit surface.
+bool writable(const SDL_Surface* s) {
+    return s && (s->format == SDL_PIXELFORMAT_ARGB8888 || s->format == SDL_PIXELFORMAT_XRGB8888) && s->pitch % 4 == 0;
 }
 
-// Draws a picture that keeps its pixels by hand, straight into the target,
-// after whatever the renderer still has queued. False when it cannot.
-bool copy_by_hand(SDL_Renderer* r, Target& t, const Recording::Call& c, const SDL_Rect& clip) {
-    if (!t.surface || !c.entry || c.entry->pixels.empty()) return false;
-    const Entry& e = *c.entry;
-    // A copy with modes of its own: only an unblended copy pixel for pixel.
-    const bool replace = c.tint.modes;
-    if (replace && (c.tint.blend != SDL_BLENDMODE_NONE || c.rotated || c.dst.w != static_cast<float>(e.w) ||
-                    c.dst.h != static_cast<float>(e.h) || c.dst.x != std::floor(c.dst.x) ||
-                    c.dst.y != std::floor(c.dst.y) || std::fabs(c.dst.x) > 1e7f || std::fabs(c.dst.y) > 1e7f ||
-                    c.tint.mod[0] != 255 || c.tint.mod[1] != 255 || c.tint.mod[2] != 255 || c.tint.mod[3] != 255))
-        return false;
-    if (t.queued) {
-        SDL_FlushRenderer(r);
-        t.queued = false;
-    }
-    const bool lock = SDL_MUSTLOCK(t.surface);
-    if (lock && !SDL_LockSurface(t.surface)) return false;
-    const soft::Pixels out{static_cast<uint32_t*>(t.surface->pixels), t.surface->w, t.surface->h,
-                           t.surface->pitch / 4};
-    const soft::Pixels src{const_cast<uint32_t*>(e.pixels.data()), e.w, e.h, e.w};
-    if (replace) {
-        soft::replace(out, clip, src, static_cast<int>(c.dst.x), static_cast<int>(c.dst.y));
-        if (lock) SDL_UnlockSurface(t.surface);
-        return true;
-    }
+// Draws a picture that keeps its pixels by hand, straight into `surface`,
+// after whatever the renderer still has queued (`queued`: calls sent to it
+// since it last drew). False when it cannot: the renderer draws it then.
+bool copy_by_hand(SDL_Renderer* r, SDL_Surface* surface, bool& queued, const Recording::Call& c,
+                  const SDL_Rect& clip) {
+    if (!surface || !c.entry || c.entry->pixels.empty()) return false;
+    // A copy with modes of its own is drawn by hand only when unblended.
+    if (c.tint.modes && c.tint.blend != SDL_BLENDMODE_NONE) return false;
     soft::Placement p;
     p.dst = c.dst;
     if (c.rotated) {
@@ -66,9 +37,18 @@ bool copy_by_hand(SDL_Renderer* r, Target& t, const Recording::Call& c, const SD
         p.flip = c.flip == SDL_FLIP_HORIZONTAL;
     }
     for (int i = 0; i < 4; ++i) p.mod[i] = c.tint.mod[i];
-    soft::copy(out, clip, src, p);
-    if (lock) SDL_UnlockSurface(t.surface);
-    return true;
+    p.opaque = c.tint.modes;
+    if (queued) {
+        SDL_FlushRenderer(r);
+        queued = false;
+    }
+    const bool lock = SDL_MUSTLOCK(surface);
+    if (lock && !SDL_LockSurface(surface)) return false;
+    const Entry& e = *c.entry;
+    const bool drawn = soft::copy({static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4},
+                                  clip, {const_cast<uint32_t*>(e.pixels.data()), e.w, e.h, e.w}, p);
+    if (lock) SDL_UnlockSurface(surface);
+    return drawn;
 }
 
 void issue(SDL_Renderer* r, const Recording& R, const Recording::Call& c) {
@@ -131,7 +111,8 @@ std::vector<SDL_Rect> finish_frame(int w, int h, SDL_Surface* surface) {
         rects = keep_whole(std::move(rects), turned);
     }
     SDL_Renderer* r = C->renderer;
-    Target target = target_of(surface);
+    if (!writable(surface)) surface = nullptr;
+    bool queued = false;
     for (const SDL_Rect& area : rects) {
         SDL_Rect set{};
         bool have = false;
@@ -141,14 +122,14 @@ std::vector<SDL_Rect> finish_frame(int w, int h, SDL_Surface* surface) {
             if (!meet(R->marks[i].box, area, &cut)) continue;
             SDL_Rect clip = area;
             if (c.clipped && !meet(area, c.clip, &clip)) continue;
-            if (c.kind == Recording::Call::Kind::Texture && copy_by_hand(r, target, c, clip)) continue;
+            if (c.kind == Recording::Call::Kind::Texture && copy_by_hand(r, surface, queued, c, clip)) continue;
             if (!have || !SDL_RectsEqual(&clip, &set)) {
                 SDL_SetRenderClipRect(r, &clip);
                 set = clip;
                 have = true;
             }
             issue(r, *R, c);
-            target.queued = true;
+            queued = true;
         }
     }
     SDL_SetRenderClipRect(r, nullptr);

@@ -124,23 +124,31 @@ bool span(int64_t a, int64_t step, int64_t lo, int64_t hi, int& i0, int& i1) {
 
 }  // namespace
 
-void copy(const Pixels& out, const SDL_Rect& clip, const Pixels& src, const Placement& p) {
-    if (!out.px || !src.px || src.w <= 0 || src.h <= 0 || !(p.dst.w > 0.f) || !(p.dst.h > 0.f)) return;
+bool copy(const Pixels& out, const SDL_Rect& clip, const Pixels& src, const Placement& p) {
+    // At its own size and unturned a picture lands on whole pixels, cut
+    // towards zero as SDL puts it.
+    const bool at_size = p.angle == 0.0 && !p.flip && p.dst.w == static_cast<float>(src.w) &&
+                         p.dst.h == static_cast<float>(src.h) && std::fabs(p.dst.x) < 1e7f &&
+                         std::fabs(p.dst.y) < 1e7f;
+    if (p.opaque && (!at_size || !plain_tint(p.mod))) return false;
+    if (!out.px || !src.px || src.w <= 0 || src.h <= 0 || !(p.dst.w > 0.f) || !(p.dst.h > 0.f)) return true;
     if (!std::isfinite(p.dst.x) || !std::isfinite(p.dst.y) || !std::isfinite(p.dst.w) || !std::isfinite(p.dst.h) ||
         !std::isfinite(p.angle))
-        return;
+        return true;
     const SDL_Rect all{0, 0, out.w, out.h};
     SDL_Rect area;
-    if (!SDL_GetRectIntersection(&all, &clip, &area)) return;
+    if (!SDL_GetRectIntersection(&all, &clip, &area)) return true;
 
-    // At its own size and unturned it lands on whole pixels, cut towards
-    // zero as SDL puts it.
-    if (p.angle == 0.0 && !p.flip && p.dst.w == static_cast<float>(src.w) &&
-        p.dst.h == static_cast<float>(src.h) && std::fabs(p.dst.x) < 1e7f && std::fabs(p.dst.y) < 1e7f) {
-        const SDL_Rect at{static_cast<int>(p.dst.x), static_cast<int>(p.dst.y), src.w, src.h};
+    if (at_size) {
+        const int x = static_cast<int>(p.dst.x), y = static_cast<int>(p.dst.y);
+        if (p.opaque) {
+            replace(out, area, src, x, y);
+            return true;
+        }
+        const SDL_Rect at{x, y, src.w, src.h};
         SDL_Rect r;
-        if (SDL_GetRectIntersection(&at, &area, &r)) copy_unscaled(out, r, src, at.x, at.y, p.mod);
-        return;
+        if (SDL_GetRectIntersection(&at, &area, &r)) copy_unscaled(out, r, src, x, y, p.mod);
+        return true;
     }
 
     // Screen = P + R (l - pivot) for l in the destination rectangle, R
@@ -162,7 +170,7 @@ void copy(const Pixels& out, const SDL_Rect& clip, const Pixels& src, const Plac
                        static_cast<int>(std::ceil(std::min(x1, lim)) - std::floor(std::max(x0, -lim))) + 3,
                        static_cast<int>(std::ceil(std::min(y1, lim)) - std::floor(std::max(y0, -lim))) + 3};
     SDL_Rect r;
-    if (!SDL_GetRectIntersection(&box, &area, &r)) return;
+    if (!SDL_GetRectIntersection(&box, &area, &r)) return true;
 
     // Texel coordinates: u = l.x * kx (mirrored: w - l.x * kx), v = l.y * ky,
     // less half a texel so that texel centres fall on whole numbers.
@@ -170,7 +178,7 @@ void copy(const Pixels& out, const SDL_Rect& clip, const Pixels& src, const Plac
     const double fx = p.flip ? -1.0 : 1.0;
     const double dudx = fx * c * kx, dvdx = -s * ky;
     // A picture squeezed to a 256th of its size or less shows nothing.
-    if (std::fabs(dudx) > 256.0 || std::fabs(dvdx) > 256.0) return;
+    if (std::fabs(dudx) > 256.0 || std::fabs(dvdx) > 256.0) return true;
     auto u_at = [&](double X, double Y) {
         const double lx = p.pivot.x + c * (X - Px) + s * (Y - Py);
         return (p.flip ? src.w - lx * kx : lx * kx) - 0.5;
@@ -199,6 +207,7 @@ void copy(const Pixels& out, const SDL_Rect& clip, const Pixels& src, const Plac
             d[i] = over(px, d[i]);
         }
     }
+    return true;
 }
 
 void replace(const Pixels& out, const SDL_Rect& clip, const Pixels& src, int x, int y) {
